@@ -1,0 +1,193 @@
+#include "WmiMethod.h"
+
+#include "ComString.h"
+#include "StatusText.h"
+
+namespace WMIACCESS {
+
+CWmiMethod g_WmiMethod;
+
+namespace {
+
+// The monitoring program's execution step: under "ThreadMutex", and only while still connected.
+class CMutexGate : public CExecGate {
+public:
+    explicit CMutexGate(CWmiMethod& owner) : m_owner(owner) {}
+    bool Enter() override
+    {
+        WaitForSingleObject(m_owner.m_hMutex, INFINITE);
+        if (!m_owner.m_bConnected.load()) {
+            ReleaseMutex(m_owner.m_hMutex);
+            return false;
+        }
+        return true;
+    }
+    void Leave() override { ReleaseMutex(m_owner.m_hMutex); }
+
+private:
+    CWmiMethod& m_owner;
+};
+
+}  // namespace
+
+CWmiMethod::CWmiMethod() : m_bRemote(false), m_bConnected(false)
+{
+    m_hMutex = CreateMutexW(nullptr, FALSE, L"ThreadMutex");
+}
+
+CWmiMethod::~CWmiMethod()
+{
+    Close();
+}
+
+std::shared_ptr<CWmiConnection> CWmiMethod::Snapshot() const
+{
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    return m_connection;
+}
+
+void CWmiMethod::Publish(std::shared_ptr<CWmiConnection> connection)
+{
+    // The old connection goes when its last user lets go of its snapshot.
+    std::shared_ptr<CWmiConnection> old;
+    {
+        std::lock_guard<std::mutex> hold(m_stateLock);
+        old = std::move(m_connection);
+        m_connection = std::move(connection);
+    }
+}
+
+std::wstring CWmiMethod::Server() const
+{
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    return m_strServer;
+}
+
+std::wstring CWmiMethod::User() const
+{
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    return m_strUser;
+}
+
+WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstring password)
+{
+    const bool remote = m_bRemote.load();
+    ConnectRequest request;
+    {
+        std::lock_guard<std::mutex> hold(m_stateLock);
+        const bool reconnect = !m_strServer.empty() && server.empty();
+        if (!reconnect) {
+            m_strServer = server;
+            if (remote) {
+                m_strUser = user;
+                m_strPassword = password;
+            }
+        }
+        request.remote = remote;
+        request.machine = m_strServer;
+        request.user = m_strUser;
+        request.password = m_strPassword;
+        if (remote && !reconnect && !IsCanonicalIPv4(m_strServer))
+            return WMI_BAD_ADDRESS;
+        if (reconnect)
+            m_connection.reset();   // the lost connection is no longer offered to anyone
+    }
+    SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
+
+    std::unique_ptr<CWmiConnection> opened;
+    bool pastNamespaces = false;
+    WmiResult result = OpenConnection(request, opened, &pastNamespaces);
+    SecureZeroMemory(&request.password[0], request.password.size() * sizeof(wchar_t));
+    if (pastNamespaces)
+        g_szStatus.Clear();
+    if (result == WMI_OK) {
+        Publish(std::shared_ptr<CWmiConnection>(opened.release()));
+        m_bConnected = true;
+    } else if (pastNamespaces && !m_bConnected.load()) {
+        Publish(nullptr);
+    }
+    return result;
+}
+
+void CWmiMethod::Close()
+{
+    Publish(nullptr);
+}
+
+WmiResult CWmiMethod::Heartbeat()
+{
+    if (!m_bConnected.load())
+        return WMI_NOT_CONNECTED;
+    std::shared_ptr<CWmiConnection> connection = Snapshot();
+    if (!connection)
+        return WMI_NOT_CONNECTED;
+    return QueryOperatingSystem(connection->m_pCimv2Services);
+}
+
+template <class Call>
+WmiResult CWmiMethod::RunFirmwareCall(Call call)
+{
+    if (!m_bConnected.load())
+        return WMI_NOT_CONNECTED;
+    std::shared_ptr<CWmiConnection> connection = Snapshot();
+    if (!connection || !connection->AcpiPath())
+        return WMI_NOT_CONNECTED;
+    CMutexGate gate(*this);
+    WmiResult result = call(connection->Target(), gate);
+    if (result == WMI_CONNECTION_LOST)
+        m_bConnected = false;
+    return result;
+}
+
+WmiResult CWmiMethod::GetObjectID(uint32_t kind, ObjectIdList* list)
+{
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareGetObjectID(t, g, kind, list); });
+}
+
+WmiResult CWmiMethod::GetObjectIDInfo(uint32_t id, ObjectIdInfo* info)
+{
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareGetObjectIDInfo(t, g, id, info); });
+}
+
+WmiResult CWmiMethod::GetValue(uint32_t id, ObjectValue* value)
+{
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareGetValue(t, g, id, value); });
+}
+
+WmiResult CWmiMethod::SetValue(ObjectValue* value)
+{
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetValue(t, g, value); });
+}
+
+WmiResult CWmiMethod::SetWDT(ObjectValue* value)
+{
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetWDT(t, g, value); });
+}
+
+WmiResult CWmiMethod::SetDIO(uint32_t data, ObjectValue* value)
+{
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetDIO(t, g, data, value); });
+}
+
+WmiResult CWmiMethod::BiosBeep()
+{
+    if (!m_bConnected.load())
+        return WMI_NOT_CONNECTED;
+    std::shared_ptr<CWmiConnection> connection = Snapshot();
+    if (!connection || !connection->AcpiPath())
+        return WMI_NOT_CONNECTED;
+    CMutexGate gate(*this);
+    return FirmwareBiosBeep(connection->Target(), gate);
+}
+
+HRESULT CWmiMethod::ExecOsMethod(const wchar_t* method)
+{
+    std::shared_ptr<CWmiConnection> connection = Snapshot();
+    if (!connection || !connection->m_pCimv2Services || !connection->OsPath() || !method)
+        return E_POINTER;
+    CBstr name(method);
+    CComRef<IWbemClassObject> out;
+    return connection->m_pCimv2Services->ExecMethod(connection->OsPath(), name, 0, nullptr, nullptr, &out, nullptr);
+}
+
+}  // namespace WMIACCESS

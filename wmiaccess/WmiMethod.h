@@ -1,0 +1,72 @@
+// The monitoring program's one connection to the board firmware over WMI.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+#include <wbemidl.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "WmiConnection.h"
+#include "WmiRecords.h"
+#include "WmiResult.h"
+
+namespace WMIACCESS {
+
+class CWmiMethod {
+public:
+    static const size_t kUserChars = 514;       // 513 characters and the terminator
+    static const size_t kPasswordChars = 257;   // 256 characters and the terminator
+
+    CWmiMethod();
+    virtual ~CWmiMethod();
+
+    // server "Local(127.0.0.1)" with m_bRemote clear, an IPv4 text with m_bRemote set, or
+    // three empty texts to reconnect with what is stored.
+    WmiResult Connect(std::wstring server, std::wstring user, std::wstring password);
+    void Close();
+    WmiResult Heartbeat();
+
+    WmiResult GetObjectID(uint32_t kind, ObjectIdList* list);
+    WmiResult GetObjectIDInfo(uint32_t id, ObjectIdInfo* info);
+    WmiResult GetValue(uint32_t id, ObjectValue* value);
+    WmiResult SetValue(ObjectValue* value);
+    WmiResult SetWDT(ObjectValue* value);
+    WmiResult SetDIO(uint32_t data, ObjectValue* value);
+    // The beeper's "BIOSBEEP": never changes the connected flag.
+    WmiResult BiosBeep();
+    // "shutdown" or "Reboot" of the remote operating system; no "ThreadMutex".
+    // Returns S_OK, or the failing HRESULT (E_POINTER when there is no remote connection).
+    HRESULT ExecOsMethod(const wchar_t* method);
+
+    // A counted snapshot of the current connection (null when there is none). Callers that use
+    // the WMI pointers themselves hold it for the duration of their call.
+    std::shared_ptr<CWmiConnection> Snapshot() const;
+
+    bool IsConnected() const { return m_bConnected.load(); }
+    bool IsRemote() const { return m_bRemote.load(); }
+    void SetRemote(bool remote) { m_bRemote = remote; }
+    std::wstring Server() const;
+    std::wstring User() const;
+
+    std::atomic<bool> m_bRemote;
+    std::atomic<bool> m_bConnected;
+    HANDLE m_hMutex;
+
+private:
+    template <class Call> WmiResult RunFirmwareCall(Call call);
+    void Publish(std::shared_ptr<CWmiConnection> connection);
+
+    mutable std::mutex m_stateLock;             // the texts and the published connection
+    std::wstring m_strServer;
+    std::wstring m_strUser;
+    std::wstring m_strPassword;
+    std::shared_ptr<CWmiConnection> m_connection;
+};
+
+extern CWmiMethod g_WmiMethod;
+
+}  // namespace WMIACCESS
