@@ -69,6 +69,12 @@ std::wstring CWmiMethod::User() const
     return m_strUser;
 }
 
+std::wstring CWmiMethod::Password() const
+{
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    return m_strPassword;
+}
+
 WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstring password)
 {
     const bool remote = m_bRemote.load();

@@ -51,6 +51,7 @@ public:
     void SetRemote(bool remote) { m_bRemote = remote; }
     std::wstring Server() const;
     std::wstring User() const;
+    std::wstring Password() const;   // for storing it when the user asks to be remembered
 
     std::atomic<bool> m_bRemote;
     std::atomic<bool> m_bConnected;
