@@ -374,16 +374,17 @@ TEST_F(WmiMethodTest, InfoAndValuePackingReachTheRecords)
 TEST_F(WmiMethodTest, PackageIdSpellingsDiffer)
 {
     ASSERT_EQ(ConnectLocal(), WMI_OK);
-    ObjectValue v{0x30 | 0x4, 50, 0, 7};
+    ObjectValue v{0x30 | 0x4, 50, 0xFFFFFFFFu, 7};
     ASSERT_EQ(wmi.SetValue(&v), WMI_OK);
-    EXPECT_EQ(JournalCount("step=put object=SetValuePackage name=Id type=VT_I4"), 1);
+    EXPECT_EQ(JournalCount("step=put object=SetValuePackage name=Id type=VT_I4 value=Id:VT_I4=52"), 1);
+    EXPECT_EQ(JournalCount("step=put name=Value2 type=VT_I4 value=Value2:VT_I4=-1"), 1) << "the bits travel unchanged";
     EXPECT_EQ(JournalCount("step=put name=InPack type=VT_UNKNOWN"), 1);
     EXPECT_EQ(v.status, 0);
     ObjectValue w{2, 0, 0, 7};
     ASSERT_EQ(wmi.SetWDT(&w), WMI_OK);
     EXPECT_EQ(JournalCount("step=put object=SetValuePackage name=ID type=VT_I4"), 1);
     EXPECT_EQ(JournalCount("step=put name=Pack type=VT_UNKNOWN"), 1);
-    EXPECT_EQ(JournalCount("step=put name=ID type=VT_I4 value=0xFFFFFFFF"), 0);
+    EXPECT_EQ(JournalCount("step=put name=Id"), 1) << "SetWDT never sends the lower-case spelling";
 }
 
 TEST_F(WmiMethodTest, BeepReportsButNeverClearsTheFlag)
