@@ -1,0 +1,60 @@
+#include "WemQorvApp.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "ProgramPaths.h"
+#include "SharedPictures.h"
+#include "StatusText.h"
+#include "WemQorvDlg.h"
+#include "WmiMethod.h"
+
+CWemQorvApp::CWemQorvApp() {}
+
+BOOL CWemQorvApp::InitInstance() {
+    if (!SocketsStartup())
+        ::MessageBoxW(nullptr, L"Failed to Initialize Sockets", L"Qorv", MB_ICONERROR);
+
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+
+    // Lets other processes see that the program runs; a second instance starts normally.
+    ::CreateMutexW(nullptr, FALSE, L"{8D35666C-21D6-4111-832F-81F1CAA1E70C}");
+
+    Gdiplus::GdiplusStartupInput gdiplus;
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplus, nullptr);
+
+    LoadSharedPictures();
+
+    g_szStatus.Clear();
+    g_szIniPath[0] = L'\0';
+    SetProgramPaths(nullptr);
+
+    // Every thread of the program makes its WMI calls in this apartment.
+    if (FAILED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY)))
+        return FALSE;
+    m_bComStarted = true;
+
+    {
+        CWemQorvDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    return FALSE;
+}
+
+int CWemQorvApp::ExitInstance() {
+    DeleteSharedPictures();
+    if (m_gdiplusToken) {
+        Gdiplus::GdiplusShutdown(m_gdiplusToken);
+        m_gdiplusToken = 0;
+    }
+    WMIACCESS::g_WmiMethod.Close();
+    if (m_bComStarted) {
+        ::CoUninitialize();
+        m_bComStarted = false;
+    }
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,376 @@
+"""End-to-end test bed: runs the real QorvPlus.exe under Wine on a display and watches it.
+
+    from qorv_e2e import Program, skip_if_cannot_run
+    prog = Program(exe, winlist=helper, trace=True, ini="[SETUP]\\nValue=0\\n")
+    prog.start()
+    win = prog.wait_window("Qorv V1.33")
+    prog.drawn_strings()          # what GDI+ drew, from Wine's trace channel
+    prog.screenshot("name")       # a PNG of the whole display, kept in the scratch folder
+    prog.stop()
+
+Each program runs in its own scratch program directory (a copy of the exe, its own
+Set.ini and logs). The Wine prefix is the tree's shared one: only our own processes are ever
+killed, never the wineserver. DISPLAY comes from the environment; without one a private Xvfb
+is started (scripts/xvfb-lib) and stopped again.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SCRIPTS = os.path.join(ROOT, "scripts")
+WINE64 = "/usr/lib/wine/wine64"
+WINE32 = "/usr/lib/wine/wine"
+SKIP = 77
+
+
+class E2EError(AssertionError):
+    pass
+
+
+# ---- environment ------------------------------------------------------------------------
+
+def pe_machine(path):
+    out = subprocess.run([os.path.join(SCRIPTS, "pe-machine"), path], capture_output=True, text=True)
+    return out.stdout.strip()
+
+
+def skip_if_cannot_run(*exes):
+    """Exits 77 (skipped) when an exe is 32-bit and this kernel cannot run 32-bit code."""
+    for exe in exes:
+        if exe and pe_machine(exe) == "i386":
+            try:
+                ok = subprocess.run([WINE32, "--version"], capture_output=True).returncode == 0
+            except OSError:     # the kernel refuses to execute the 32-bit loader itself
+                ok = False
+            if not ok:
+                print("e2e: this kernel does not execute 32-bit code; %s cannot run here"
+                      % os.path.basename(exe), file=sys.stderr)
+                sys.exit(SKIP)
+
+
+def wine_env(debug="-all"):
+    """The settings of scripts/wine-env, with the prefix created when missing."""
+    prefix = os.environ.get("QORV_WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
+    if not os.path.exists(os.path.join(prefix, ".qorv-ready")):
+        subprocess.run([os.path.join(SCRIPTS, "wine-prefix")], check=True)
+    env = dict(os.environ)
+    env.update({
+        "WINEPREFIX": prefix,
+        "WINEARCH": "win64",
+        "WINEDEBUG": debug,
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+        "WINELOADER": WINE64,
+    })
+    return env
+
+
+class Display:
+    """DISPLAY from the environment, or a private Xvfb for the life of this object."""
+
+    def __init__(self):
+        self.pid = None
+        self.name = os.environ.get("DISPLAY")
+        if not self.name:
+            out = subprocess.run(
+                ["bash", "-c", 'source "$1/xvfb-lib" && xvfb_start && echo "$DISPLAY $QORV_XVFB_PID"',
+                 "bash", SCRIPTS], capture_output=True, text=True)
+            if out.returncode != 0:
+                raise E2EError("no virtual display could be started")
+            self.name, pid = out.stdout.split()
+            self.pid = int(pid)
+            os.environ["DISPLAY"] = self.name
+
+    def close(self):
+        if self.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.pid = None
+            os.environ.pop("DISPLAY", None)
+
+
+def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
+    """Polls until predicate() returns something true; returns it or raises."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise E2EError("timed out waiting for %s" % what)
+        time.sleep(interval)
+
+
+# ---- GDI+ trace -------------------------------------------------------------------------
+
+class DrawnString:
+    def __init__(self, text, rect, font, brush, graphics):
+        self.text = text
+        self.x, self.y, self.w, self.h = rect
+        self.size = font.get("size")
+        self.style = font.get("style")          # 0 regular, 1 bold, 2 italic, 3 bold italic
+        self.unit = font.get("unit")            # 2 = pixel
+        self.family = font.get("family")        # the name asked for ("Arial")
+        self.color = brush                      # ARGB, e.g. 0xFF1288A1
+        self.graphics = graphics
+
+    @property
+    def bold(self):
+        return bool(self.style & 1)
+
+    @property
+    def italic(self):
+        return bool(self.style & 2)
+
+    def __repr__(self):
+        return "DrawnString(%r at (%g,%g) %s px style %s colour %s)" % (
+            self.text, self.x, self.y, self.size, self.style,
+            "0x%08X" % self.color if self.color is not None else None)
+
+
+_RE_FAMILY_IN = re.compile(r"GdipCreateFontFamilyFromName L\"(.*)\", ")
+_RE_FONT_IN = re.compile(r"GdipCreateFont (\w+) \(L\".*\"\), ([\d.]+), (\d+), (\d+), ")
+_RE_BRUSH_IN = re.compile(r"GdipCreateSolidFill \(([0-9a-fA-F]+), ")
+_RE_RESULT = re.compile(r"(GdipCreateFontFamilyFromName|GdipCreateFont|GdipCreateSolidFill) <-- (\w+)")
+_RE_DRAW = re.compile(r"GdipDrawString \((\w+), L\"(.*)\", (-?\d+), (\w+), "
+                      r"\((-?[\d.]+),(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)\), (\w+), (\w+)\)")
+
+
+def _unescape(text):
+    return re.sub(r"\\x([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)),
+                  text.replace('\\"', '"')).replace("\\\\", "\\")
+
+
+def parse_gdiplus_trace(lines):
+    """Every GdipDrawString of a trace+gdiplus log, with its font and brush resolved."""
+    families, fonts, brushes = {}, {}, {}
+    pending = {}   # per thread: the creation whose result line comes next
+    drawn = []
+    for line in lines:
+        thread = line.split(":", 1)[0]
+        m = _RE_RESULT.search(line)
+        if m:
+            kind, ptr = m.groups()
+            value = pending.pop((thread, kind), None)
+            if value is not None:
+                {"GdipCreateFontFamilyFromName": families, "GdipCreateFont": fonts,
+                 "GdipCreateSolidFill": brushes}[kind][ptr] = value
+            continue
+        m = _RE_FAMILY_IN.search(line)
+        if m:
+            pending[(thread, "GdipCreateFontFamilyFromName")] = _unescape(m.group(1))
+            continue
+        m = _RE_FONT_IN.search(line)
+        if m:
+            family, size, style, unit = m.groups()
+            pending[(thread, "GdipCreateFont")] = {
+                "family": families.get(family), "size": float(size), "style": int(style), "unit": int(unit)}
+            continue
+        m = _RE_BRUSH_IN.search(line)
+        if m:
+            pending[(thread, "GdipCreateSolidFill")] = int(m.group(1), 16)
+            continue
+        m = _RE_DRAW.search(line)
+        if m:
+            graphics, text, _, font, x, y, w, h, _fmt, brush = m.groups()
+            drawn.append(DrawnString(_unescape(text), (float(x), float(y), float(w), float(h)),
+                                     fonts.get(font, {}), brushes.get(brush), graphics))
+    return drawn
+
+
+# ---- the program --------------------------------------------------------------------------
+
+class Program:
+    def __init__(self, exe, winlist=None, trace=False, ini=None, name="QorvPlus.exe", keep=False):
+        self.exe = os.path.abspath(exe)
+        self.winlist = os.path.abspath(winlist) if winlist else None
+        self.trace = trace
+        self.ini = ini
+        self.name = name
+        self.keep = keep or bool(os.environ.get("QORV_E2E_KEEP"))
+        self.dir = None
+        self.proc = None
+        self.display = None
+        self.trace_path = None
+
+    # life cycle
+    def start(self):
+        skip_if_cannot_run(self.exe, self.winlist)
+        self.display = Display()
+        self.dir = tempfile.mkdtemp(prefix="qorv-e2e-")
+        shutil.copy2(self.exe, os.path.join(self.dir, self.name))
+        if self.ini is not None:
+            with open(os.path.join(self.dir, "Set.ini"), "w", newline="\r\n") as f:
+                f.write(self.ini)
+        self.trace_path = os.path.join(self.dir, "wine.log")
+        env = wine_env("err-all,fixme-all,trace+gdiplus" if self.trace else "-all")
+        self.log = open(self.trace_path, "w")
+        self.proc = subprocess.Popen([WINE64, os.path.join(self.dir, self.name)], cwd=self.dir,
+                                     env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        return self
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=15.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise E2EError("the program did not end within %g s" % timeout)
+
+    def leftovers(self):
+        """Our processes still alive: anything started from this scratch folder."""
+        out = subprocess.run(["pgrep", "-f", self.dir], capture_output=True, text=True)
+        return [int(p) for p in out.stdout.split()]
+
+    def stop(self):
+        """Ends the program (if still running) and everything started from its folder."""
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        if self.dir:
+            for pid in self.leftovers():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        if getattr(self, "log", None):
+            self.log.close()
+            self.log = None
+        if self.display:
+            self.display.close()
+            self.display = None
+        if self.dir and not self.keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # what the program drew
+    def trace_lines(self):
+        self.log.flush()
+        with open(self.trace_path, errors="replace") as f:
+            return f.read().splitlines()
+
+    def drawn_strings(self):
+        return parse_gdiplus_trace(self.trace_lines())
+
+    def wait_drawn(self, text, timeout=15.0):
+        """The last drawing of `text` once one has been traced."""
+        def find():
+            hits = [d for d in self.drawn_strings() if d.text == text]
+            return hits[-1] if hits else None
+        return wait_for(find, timeout, what="%r to be drawn" % text)
+
+    def screenshot(self, name):
+        path = os.path.join(self.dir, name + ".png")
+        subprocess.run(["import", "-window", "root", path], check=True, env=dict(os.environ))
+        return path
+
+    # windows
+    def windows(self):
+        """The program's top-level windows, each a dict (see tools/winlist.cpp)."""
+        if not self.winlist:
+            raise E2EError("no window-listing helper given")
+        # The prefix's desktop is shared with every other Wine program of the tree (other
+        # tests run at once): only windows of our own copy of the program count.
+        ours = "Z:" + os.path.join(self.dir, self.name).replace("/", "\\")
+        for attempt in range(3):
+            try:
+                out = subprocess.run([WINE64, self.winlist, "list", "--exe", ours],
+                                     env=wine_env(), capture_output=True, text=True, timeout=20,
+                                     stdin=subprocess.DEVNULL)
+                return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
+            except subprocess.TimeoutExpired:
+                continue    # a helper started while Wine sets up the desktop can stall
+        raise E2EError("the window-listing helper does not answer")
+
+    def x_windows(self, title):
+        """X windows with exactly this title (no Wine process needed)."""
+        out = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(title)],
+                             capture_output=True, text=True, env=dict(os.environ))
+        return out.stdout.split()
+
+    def wait_window(self, title, timeout=30.0, visible=True):
+        if visible:
+            # The X server sees the window first; the helper only runs once Wine is settled.
+            def on_display():
+                if not self.running():
+                    raise E2EError("the program ended before %r showed" % title)
+                return self.x_windows(title)
+            wait_for(on_display, timeout, interval=0.1, what="window %r on the display" % title)
+
+        def find():
+            for w in self.windows():
+                if w["text"] == title and (w["visible"] or not visible):
+                    return w
+            if not self.running():
+                raise E2EError("the program ended before %r showed" % title)
+            return None
+        return wait_for(find, timeout, interval=0.2, what="window %r" % title)
+
+    def wait_no_window(self, title, timeout=15.0):
+        return wait_for(lambda: not any(w["text"] == title for w in self.windows()), timeout,
+                        interval=0.2, what="window %r to close" % title)
+
+    def post(self, hwnd, message, wparam=0, lparam=0):
+        subprocess.run([WINE64, self.winlist, "post", str(hwnd), str(message), str(wparam), str(lparam)],
+                       env=wine_env(), check=True, capture_output=True, timeout=60,
+                       stdin=subprocess.DEVNULL)
+
+    # input through the X server
+    @staticmethod
+    def xdo(*args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=dict(os.environ))
+
+    def mouse_location(self):
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
+                             text=True, check=True, env=dict(os.environ)).stdout
+        fields = dict(line.split("=", 1) for line in out.split())
+        return int(fields["X"]), int(fields["Y"])
+
+    def move_mouse(self, x, y):
+        # --sync waits for the pointer to move: never when it is already there
+        if self.mouse_location() != (x, y):
+            self.xdo("mousemove", "--sync", x, y)
+
+    def click(self, x, y, button=1):
+        self.move_mouse(x, y)
+        self.xdo("click", button)
+
+    def key(self, *keys):
+        self.xdo("key", "--delay", 50, *keys)
+
+    def drag(self, x0, y0, x1, y1, steps=10):
+        self.move_mouse(x0, y0)
+        self.xdo("mousedown", 1)
+        for i in range(1, steps + 1):
+            self.move_mouse(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        self.xdo("mouseup", 1)
+
+
+def arguments(argv=None):
+    """--exe and --winlist for a test script; leaves the rest to unittest."""
+    import argparse
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--winlist", required=True)
+    args, rest = parser.parse_known_args(argv)
+    skip_if_cannot_run(args.exe, args.winlist)
+    return args, [sys.argv[0]] + rest

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "RenderState.h"
+#include "SharedPictures.h"
+#include "WemQorvDlg.h"
+#include "WindowMessages.h"
+#include "resource.h"
+
+namespace {
+
+// A child that records what it sees when asked to draw.
+class CRecorder : public CWnd {
+public:
+    LRESULT OnLayerPaint(WPARAM, LPARAM) {
+        ++m_calls;
+        m_sawSurface = g_pGraphics != nullptr;
+        return 0;
+    }
+    int m_calls = 0;
+    bool m_sawSurface = false;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRecorder, CWnd)
+    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+END_MESSAGE_MAP()
+
+// One main window for the suite: hiding a shown top-level window costs Wine a two-second
+// wait for a window manager that a bare X server does not have.
+class LayerPaintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        LoadSharedPictures();
+        s_dlg = new CWemQorvDlg;
+        s_shown = new CRecorder;
+        s_hidden = new CRecorder;
+        ASSERT_TRUE(s_dlg->Create(IDD_QORVPLUS_DIALOG));
+        RECT r = {10, 10, 60, 40};
+        ASSERT_TRUE(s_shown->CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, r, s_dlg, 1));
+        ASSERT_TRUE(s_hidden->CreateEx(0, L"STATIC", L"", WS_CHILD, r, s_dlg, 2));
+        s_dlg->ShowWindow(SW_SHOWNA);
+    }
+    static void TearDownTestSuite() {
+        s_dlg->DestroyWindow();
+        delete s_hidden;
+        delete s_shown;
+        delete s_dlg;
+        DeleteSharedPictures();
+    }
+    void SetUp() override {
+        m_shown.m_calls = 0;
+        m_hidden.m_calls = 0;
+    }
+    void TearDown() override { g_bClosing = 0; }
+
+    static CWemQorvDlg* s_dlg;
+    static CRecorder* s_shown;
+    static CRecorder* s_hidden;
+    CWemQorvDlg& m_dlg = *s_dlg;
+    CRecorder& m_shown = *s_shown;
+    CRecorder& m_hidden = *s_hidden;
+};
+CWemQorvDlg* LayerPaintTest::s_dlg = nullptr;
+CRecorder* LayerPaintTest::s_shown = nullptr;
+CRecorder* LayerPaintTest::s_hidden = nullptr;
+
+TEST_F(LayerPaintTest, APassAsksEveryVisibleChildToDrawOnTheSharedSurface) {
+    EXPECT_EQ(0, m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0));
+    EXPECT_EQ(1, m_shown.m_calls);
+    EXPECT_TRUE(m_shown.m_sawSurface);
+    EXPECT_EQ(0, m_hidden.m_calls);
+    EXPECT_EQ(nullptr, g_pGraphics);   // only valid during the pass
+    EXPECT_TRUE(m_dlg.GetExStyle() & WS_EX_LAYERED);
+
+    // a poll's repaint request is the same
+    EXPECT_EQ(0, m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, 0));
+    EXPECT_EQ(2, m_shown.m_calls);
+}
+
+TEST_F(LayerPaintTest, NothingIsComposedOnceClosing) {
+    g_bClosing = 1;
+    EXPECT_EQ(1, m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0));
+    EXPECT_EQ(0, m_shown.m_calls);
+}
+
+TEST_F(LayerPaintTest, FromAnotherThreadTheUiThreadDoesTheWork) {
+    HWND main = m_dlg.m_hWnd;
+    LRESULT result = -1;
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([main, &result, done] {
+        result = ::SendMessageW(main, WM_LAYER_PAINT, kPollRepaint, 0);
+        ::SetEvent(done);
+    });
+    // serve the sent message here, as the modal loop does
+    while (::MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    worker.join();
+    ::CloseHandle(done);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(1, m_shown.m_calls);
+}
+
+TEST_F(LayerPaintTest, TheWindowItself) {
+    EXPECT_STREQ(L"Qorv V1.33", m_dlg.GetWindowText());
+    RECT r;
+    m_dlg.GetWindowRect(&r);
+    EXPECT_EQ(567, r.right - r.left);
+    EXPECT_EQ(500, r.bottom - r.top);
+    EXPECT_EQ((::GetSystemMetrics(SM_CXSCREEN) - 567) / 2, r.left);
+    EXPECT_EQ((::GetSystemMetrics(SM_CYSCREEN) - 500) / 2, r.top);
+
+    HMENU menu = m_dlg.GetSystemMenu(FALSE);
+    wchar_t item[64] = L"";
+    ASSERT_GT(::GetMenuStringW(menu, 0x10, item, 64, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(L"&About Qorv...", item);
+    int count = ::GetMenuItemCount(menu);
+    EXPECT_EQ(0x10u, ::GetMenuItemID(menu, count - 1));
+    EXPECT_TRUE(::GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
+
+    EXPECT_NE(nullptr, reinterpret_cast<HICON>(m_dlg.SendMessage(WM_GETICON, ICON_BIG)));
+    EXPECT_EQ(m_dlg.SendMessage(WM_GETICON, ICON_BIG), m_dlg.SendMessage(WM_QUERYDRAGICON));
+}
+
+TEST_F(LayerPaintTest, EscapeAndEnterAreSwallowed) {
+    for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_RETURN)}) {
+        MSG msg = {m_dlg.m_hWnd, WM_KEYDOWN, key, 0, 0, {0, 0}};
+        EXPECT_TRUE(m_dlg.PreTranslateMessage(&msg)) << key;
+    }
+    // The keys as such still reach the window (no dialog-manager close).
+    MSG up = {m_dlg.m_hWnd, WM_KEYUP, VK_ESCAPE, 0, 0, {0, 0}};
+    m_dlg.PreTranslateMessage(&up);
+    EXPECT_TRUE(::IsWindow(m_dlg.m_hWnd));
+}
+
+}  // namespace
