@@ -1,0 +1,196 @@
+#include "CMyEDIT.h"
+
+#include "RenderState.h"
+#include "SkinControl.h"
+#include "WindowMessages.h"
+
+BEGIN_MESSAGE_MAP(CMyEDIT, CEdit)
+    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+    ON_WM_CREATE()
+    ON_WM_TIMER()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_KILLFOCUS()
+    ON_WM_CHAR()
+    ON_CONTROL_REFLECT(EN_SETFOCUS, OnSetFocusNotify)
+    ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
+END_MESSAGE_MAP()
+
+CMyEDIT::CMyEDIT() : m_rect{0, 0, 0, 0} {}
+
+BOOL CMyEDIT::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, int pageHosted) {
+    style |= WS_TABSTOP;
+    if (style & ES_NUMBER) {
+        m_bDigitsOnly = TRUE;
+        style &= ~static_cast<DWORD>(ES_NUMBER);
+    }
+    if (style & kEditIPAddress) {
+        m_bIPMode = TRUE;
+        style &= ~kEditIPAddress;
+    }
+    m_rect = rect;
+    m_bPageHosted = pageHosted;
+    return CEdit::Create(style, rect, parent, id);
+}
+
+CString CMyEDIT::GetText() const {
+    const bool password = m_hWnd && IsPassword();
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return password ? m_strRealText : m_strShownText;
+}
+
+CString CMyEDIT::GetShownText() const {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_strShownText;
+}
+
+void CMyEDIT::SetText(CString text) {
+    const bool password = m_hWnd && IsPassword();
+    std::lock_guard<std::mutex> guard(m_textLock);
+    if (password) {
+        m_strShownText = CString(L'*', text.GetLength());
+        m_strRealText = text;
+    } else {
+        m_strShownText = text;
+    }
+}
+
+int CMyEDIT::OnCreate(LPCREATESTRUCTW create) {
+    return CEdit::OnCreate(create) == -1 ? -1 : 0;
+}
+
+void CMyEDIT::OnChar(UINT ch, UINT repeat, UINT flags) {
+    const bool password = IsPassword();
+    if (ch < 255) {
+        const wchar_t c = static_cast<wchar_t>(ch);
+        const bool digit = c >= L'0' && c <= L'9';
+        std::lock_guard<std::mutex> guard(m_textLock);
+        if (c == 8) {
+            if (!m_strRealText.IsEmpty()) m_strRealText = m_strRealText.Left(m_strRealText.GetLength() - 1);
+            if (!m_strShownText.IsEmpty()) m_strShownText = m_strShownText.Left(m_strShownText.GetLength() - 1);
+        } else if (m_bIPMode) {
+            if (digit || c == L'.') m_strShownText += c;
+        } else if (m_bDigitsOnly) {
+            if (digit) m_strShownText += c;
+        } else if (password) {
+            m_strShownText += L'*';
+            m_strRealText += c;
+        } else {
+            m_strShownText += c;
+        }
+    }
+    RequestLayerPaint();
+    if (!(password && m_bIPMode)) CEdit::OnChar(ch, repeat, flags);
+}
+
+void CMyEDIT::OnChange() {
+    ::SendMessageW(::GetParent(m_hWnd), WM_EDIT_CHANGED, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+}
+
+void CMyEDIT::StartBlinking() {
+    SetTimer(kCaretTimer, kCaretPeriod);
+    RequestLayerPaint();
+}
+
+void CMyEDIT::OnSetFocusNotify() {
+    if (m_bFocused) return;
+    m_bFocused = TRUE;
+    StartBlinking();
+}
+
+void CMyEDIT::OnLButtonDown(UINT flags, CPoint point) {
+    if (!m_bFocused) {
+        m_bFocused = m_bHover;
+        StartBlinking();
+    }
+    CEdit::OnLButtonDown(flags, point);
+}
+
+void CMyEDIT::OnKillFocus(CWnd* newFocus) {
+    CEdit::OnKillFocus(newFocus);
+    m_bFocused = FALSE;
+    KillTimer(kCaretTimer);
+}
+
+void CMyEDIT::OnTimer(UINT_PTR id) {
+    if (id == kCaretTimer) {
+        if (m_bFocused) {
+            m_bBlinkTick = TRUE;
+            RequestLayerPaint();
+        } else {
+            KillTimer(kCaretTimer);
+        }
+    }
+    CEdit::OnTimer(id);
+}
+
+void CMyEDIT::OnMouseMove(UINT flags, CPoint point) {
+    TrackMouseLeave(m_hWnd);
+    if (!m_bHover) {
+        m_bHover = TRUE;
+        if (!m_bFocused) RequestLayerPaint();
+    }
+    CEdit::OnMouseMove(flags, point);
+}
+
+void CMyEDIT::OnMouseLeave() {
+    m_bHover = FALSE;
+    if (!m_bFocused) RequestLayerPaint();
+    CEdit::OnMouseLeave();
+}
+
+LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
+    Gdiplus::Graphics* g = SkinSurface(this);
+    if (!g) return 0;
+    const bool password = IsPassword();
+    CString text = GetShownText();
+
+    Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000));
+    Gdiplus::FontFamily family(m_strFontName);
+    Gdiplus::Font font(&family, m_fFontSize, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsLineLimit);
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+
+    float x = static_cast<float>(m_rect.left + (m_bPageHosted ? kPageOffsetX : 0));
+    float y = static_cast<float>(m_rect.top + (m_bPageHosted ? kPageOffsetY : 0));
+    float width = static_cast<float>(m_rect.right - m_rect.left);
+    const float height = static_cast<float>(m_rect.bottom - m_rect.top);
+    if (m_pImgBackground) {
+        g->DrawImage(m_pImgBackground, Gdiplus::RectF(x, y, width, height));
+    }
+    if (password) y += 10;
+    x += 10;
+
+    auto measure = [&](const CString& s) {
+        Gdiplus::RectF bounds;
+        g->MeasureString(s, -1, &font, Gdiplus::PointF(0, 0), &bounds);
+        return bounds.Width;
+    };
+    float m = measure(text);
+    if (m > width) {
+        // Leave out leading characters until the rest fits, then one more.
+        while (!text.IsEmpty() && m > width) {
+            text = text.Mid(1);
+            m = measure(text);
+        }
+        if (!text.IsEmpty()) text = text.Mid(1);
+        m = measure(text);
+        width = m;
+    }
+    if (m == 0) m = 4;
+    g->DrawString(text, -1, &font, Gdiplus::RectF(x, y, width, height), &format, &brush);
+
+    if (password) y += 5;
+    if (m_bFocused && m_bBlinkTick) {
+        m_bBlinkTick = FALSE;
+        if (m_bCaretOn) {
+            if (password) y -= 10;
+            Gdiplus::Pen pen(Gdiplus::Color(0xFF000000), 1);
+            g->DrawLine(&pen, x + m, y + 3, x + m, y + height - 8);
+        }
+        m_bCaretOn = !m_bCaretOn;
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+// The single-line text field of the skinned window. The platform edit supplies focus and
+// keys; the text shown and read is the control's own, filled through its character filter
+// and drawn with a background picture and a blinking caret into the composed frame.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <mutex>
+
+#include "ClassLib.h"
+
+// Private style flag given to Create: digits and '.' only. Never reaches the platform.
+const DWORD kEditIPAddress = 0x40000;
+
+class CMyEDIT : public CEdit {
+public:
+    CMyEDIT();
+
+    // ES_NUMBER: digits only; kEditIPAddress: an IP address; ES_PASSWORD: shown as '*'.
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, int pageHosted);
+    // The real text of a password edit, else the shown text. Safe from any thread.
+    CString GetText() const;
+    // Replaces the text without filter, notification or repaint. Safe from any thread.
+    void SetText(CString text);
+    // The text as drawn.
+    CString GetShownText() const;
+
+    BOOL m_bHover = FALSE;
+    BOOL m_bFocused = FALSE;
+    BOOL m_bCaretOn = TRUE;
+    BOOL m_bBlinkTick = FALSE;
+    Gdiplus::Image* m_pImgBackground = nullptr;   // not owned
+    CString m_strRealText;    // guarded by m_textLock once the edit exists
+    CString m_strShownText;
+    CString m_strFontName;
+    float m_fFontSize = 0;
+    DWORD m_crText = 0;       // kept for the owners; the text is always drawn black
+    RECT m_rect;
+    BOOL m_bPageHosted = FALSE;
+    BOOL m_bIPMode = FALSE;
+    BOOL m_bDigitsOnly = FALSE;
+
+    static constexpr UINT_PTR kCaretTimer = 100;
+    static constexpr UINT kCaretPeriod = 500;
+
+protected:
+    LRESULT OnLayerPaint(WPARAM, LPARAM);
+    int OnCreate(LPCREATESTRUCTW create);
+    void OnTimer(UINT_PTR id);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnMouseLeave();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnKillFocus(CWnd* newFocus);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    void OnSetFocusNotify();
+    void OnChange();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool IsPassword() const { return (GetStyle() & ES_PASSWORD) != 0; }
+    void StartBlinking();
+
+    mutable std::mutex m_textLock;   // the watchdog page's threads read the text
+};

@@ -1,0 +1,28 @@
+#include "SkinControl.h"
+
+#include "RenderState.h"
+
+Gdiplus::Graphics* SkinSurface(const CWnd* wnd) {
+    if (!g_pGraphics || !wnd->IsWindowVisible()) return nullptr;
+    return g_pGraphics;
+}
+
+void TrackMouseLeave(HWND wnd) {
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = wnd;
+    ::TrackMouseEvent(&track);
+}
+
+void SetClassCursor(HWND wnd, HCURSOR cursor) {
+    ::SetClassLongPtrW(wnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+}
+
+void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, int top, int right,
+                        int bottom) {
+    if (!g || !image) return;
+    Gdiplus::Point corners[3] = {Gdiplus::Point(left, top), Gdiplus::Point(right, top),
+                                 Gdiplus::Point(left, bottom)};
+    g->DrawImage(image, corners, 3);
+}

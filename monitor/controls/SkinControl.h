@@ -1,0 +1,32 @@
+// Helpers shared by the skinned controls: they draw into the frame being composed and ask
+// the main window for a new frame whenever their look changes.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include "ClassLib.h"
+
+// Offset of a page's client area in the main window.
+const int kPageOffsetX = 14;
+const int kPageOffsetY = 86;
+
+// A colour kept as 0xAABBGGRR, as GDI+ wants it (0xAARRGGBB).
+inline Gdiplus::ARGB ArgbFromStored(DWORD stored) {
+    return (stored & 0xFF00FF00u) | ((stored & 0xFFu) << 16) | ((stored >> 16) & 0xFFu);
+}
+
+// The surface of the pass in progress when `wnd` and all its parents are visible, else null.
+Gdiplus::Graphics* SkinSurface(const CWnd* wnd);
+
+// Asks for a WM_MOUSELEAVE when the mouse leaves `wnd`.
+void TrackMouseLeave(HWND wnd);
+
+// Shows `cursor` over every window of `wnd`'s class from now on.
+void SetClassCursor(HWND wnd, HCURSOR cursor);
+
+// Draws `image` stretched over the rectangle (parallelogram by three corners).
+void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, int top, int right,
+                        int bottom);

@@ -1,0 +1,223 @@
+#include "Cpage.h"
+
+#include <vector>
+
+#include "RenderState.h"
+#include "StatusText.h"
+#include "WindowMessages.h"
+#include "resource.h"
+
+namespace {
+
+HWND MainWindow() { return CWinApp::GetMainHwnd(); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(Cpage, CDialog)
+    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+    ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_CHECK_CHANGED, OnCheckChangedMsg)
+    ON_MESSAGE(WM_EDIT_CHANGED, OnEditChangedMsg)
+    ON_WM_CLOSE()
+    ON_MESSAGE(kPollTimerRequest, OnPollTimerRequest)
+END_MESSAGE_MAP()
+
+Cpage::Cpage() : CDialog(IDD_PAGE) {
+    for (Gdiplus::Image*& image : m_pImages) image = nullptr;
+    ZeroMemory(&m_idList, sizeof(m_idList));
+    ZeroMemory(m_info, sizeof(m_info));
+    ZeroMemory(m_value, sizeof(m_value));
+    m_pToolTip = new CToolTipCtrl;
+    // Unnamed: another running instance must never be able to stop or tick our worker.
+    m_hStopEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hTickEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hSharedLock = ::CreateEventW(nullptr, FALSE, FALSE, L"wJL_EVNYV");
+    if (m_hSharedLock) ::SetEvent(m_hSharedLock);
+}
+
+Cpage::~Cpage() {
+    if (m_hThread) ::CloseHandle(m_hThread);
+    for (Gdiplus::Image*& image : m_pImages) {
+        delete image;
+        image = nullptr;
+    }
+    delete m_pToolTip;
+    m_pToolTip = nullptr;
+    if (m_hStopEvent) ::CloseHandle(m_hStopEvent);
+    if (m_hTickEvent) ::CloseHandle(m_hTickEvent);
+    if (m_hSharedLock) ::CloseHandle(m_hSharedLock);
+}
+
+void Cpage::DrawPage() {
+    Gdiplus::Graphics* g = g_pGraphics;
+    if (!g) return;
+    if (Gdiplus::Image* icon = m_pImages[0]) {
+        g->DrawImage(icon, 42, 115, static_cast<INT>(icon->GetWidth()), static_cast<INT>(icon->GetHeight()));
+    }
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, 25, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF009FB9));
+    g->DrawString(m_strTitle, -1, &font, Gdiplus::RectF(87, 115, 0, 0), nullptr, &brush);
+}
+
+LRESULT Cpage::OnCheckChanged(WPARAM, LPARAM) {
+    RequestLayerPaint();
+    return 0;
+}
+
+LRESULT Cpage::OnEditChanged(WPARAM, LPARAM) { return 0; }
+void Cpage::SaveSettings() {}
+void Cpage::LoadSettings() {}
+int Cpage::Detect(int) { return 0; }
+void Cpage::StartPolling() {}
+
+BOOL Cpage::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_hWndPage = m_hWnd;
+    m_pToolTip->Create(this, 0);
+    return TRUE;
+}
+
+BOOL Cpage::PreTranslateMessage(MSG* msg) {
+    // Neither key may close a page (or, through it, the program).
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN))
+        return TRUE;
+    if (m_pToolTip) m_pToolTip->RelayEvent(msg);
+    return CDialog::PreTranslateMessage(msg);
+}
+
+LRESULT Cpage::OnLayerPaint(WPARAM, LPARAM) {
+    DrawPage();
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
+    }
+    return 0;
+}
+
+void Cpage::OnLButtonDown(UINT flags, CPoint point) {
+    // A press on a free point of the page drags the whole window.
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    if (HWND main = MainWindow())
+        ::SendMessageW(main, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void Cpage::OnClose() {
+    RequestStop();
+    CDialog::OnClose();
+}
+
+void Cpage::OnTimer(UINT_PTR id) {
+    if (id == kPollTimer) ::SetEvent(m_hTickEvent);
+    CDialog::OnTimer(id);
+}
+
+// --- Polling --------------------------------------------------------------------------------
+
+BOOL Cpage::StartWorker(LPTHREAD_START_ROUTINE proc) {
+    if (m_hThread) return FALSE;
+    if (m_hWnd) m_hWndPage = m_hWnd;
+    m_hThread = ::CreateThread(nullptr, 0, proc, this, 0, nullptr);
+    return m_hThread != nullptr;
+}
+
+DWORD Cpage::RunWorker(const std::function<bool()>& poll) {
+    HANDLE events[2] = {m_hStopEvent, m_hTickEvent};
+    while (!m_bExit) {
+        OnWorkerWait();
+        DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0) {
+            m_bExit = TRUE;
+            break;
+        }
+        if (woke != WAIT_OBJECT_0 + 1) break;   // a failed wait ends the worker
+        ::ResetEvent(m_hTickEvent);
+        // Ticks that come during the poll collapse into one further poll.
+        bool repaint = poll();
+        HWND page = m_hWndPage;
+        if (repaint && page && ::IsWindowVisible(page)) {
+            if (HWND main = MainWindow()) ::SendMessageW(main, WM_LAYER_PAINT, kPollRepaint, 0);
+        }
+        if (m_bStopRequested) m_bExit = TRUE;
+    }
+    return 0;
+}
+
+void Cpage::RequestStop() {
+    m_bStopRequested = TRUE;
+    ::SetEvent(m_hStopEvent);
+}
+
+BOOL Cpage::StopRequested() { return m_bExit || m_bStopRequested; }
+
+BOOL Cpage::WorkerEnded() const {
+    return !m_hThread || ::WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0;
+}
+
+BOOL Cpage::StopWorkers(Cpage* const* pages, int count, DWORD timeoutMs) {
+    std::vector<HANDLE> running;
+    for (int i = 0; i < count; ++i) {
+        if (!pages[i]) continue;
+        pages[i]->RequestStop();
+        if (!pages[i]->WorkerEnded()) running.push_back(pages[i]->m_hThread);
+    }
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (!running.empty() && running.size() < MAXIMUM_WAIT_OBJECTS) {
+        // Serve messages sent by the workers (they wait for the answer); leave posted ones.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline) break;
+        DWORD woke = ::MsgWaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(),
+                                                 FALSE, static_cast<DWORD>(deadline - now),
+                                                 QS_SENDMESSAGE);
+        if (woke < WAIT_OBJECT_0 + running.size()) {
+            running.erase(running.begin() + (woke - WAIT_OBJECT_0));
+        } else if (woke != WAIT_OBJECT_0 + running.size()) {
+            break;   // time-out or failure
+        }
+    }
+    return running.empty();
+}
+
+void Cpage::DeleteIfStopped(Cpage*& page) {
+    if (page && page->WorkerEnded()) delete page;
+    page = nullptr;
+}
+
+void Cpage::SetPollTimer(UINT periodMs) {
+    HWND page = m_hWndPage;
+    if (!page) page = m_hWnd;
+    if (!page) return;
+    if (::GetWindowThreadProcessId(page, nullptr) == ::GetCurrentThreadId())
+        OnPollTimerRequest(periodMs, 0);
+    else
+        ::SendMessageW(page, kPollTimerRequest, periodMs, 0);
+}
+
+void Cpage::StopPollTimer() { SetPollTimer(0); }
+
+LRESULT Cpage::OnPollTimerRequest(WPARAM periodMs, LPARAM) {
+    if (!m_hWnd) return 0;
+    if (periodMs)
+        ::SetTimer(m_hWnd, kPollTimer, static_cast<UINT>(periodMs), nullptr);
+    else
+        ::KillTimer(m_hWnd, kPollTimer);
+    return 0;
+}
+
+void Cpage::ReportConnectionLost() {
+    g_szStatus.Set(L"Server is OFF Line");
+    if (HWND main = MainWindow()) ::SendMessageW(main, WM_CONNECTION_LOST, 0, 0);
+    StopPollTimer();
+}
+
+BOOL Cpage::CheckResult(WmiResult result, BOOL goodStatus) {
+    if (result == WMI_NOT_CONNECTED || result == WMI_CONNECTION_LOST) {
+        ReportConnectionLost();
+        return TRUE;
+    }
+    if (result == WMI_OK && goodStatus) g_szStatus.Clear();
+    return FALSE;
+}

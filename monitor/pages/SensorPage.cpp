@@ -1,0 +1,195 @@
+#include "SensorPage.h"
+
+#include "LoadPngResource.h"
+#include "PageState.h"
+#include "ProgramPaths.h"
+#include "RenderState.h"
+#include "SharedPictures.h"
+
+namespace {
+
+const Gdiplus::ARGB kTextColour = 0xFF009FB9;
+const Gdiplus::ARGB kAlarmColour = 0xFFFF0000;
+const wchar_t kEditTip[] = L"Only enter numbers";
+
+// Page coordinates of the row controls.
+const int kRowTop = 101;
+const int kRowPitch = 51;
+const int kHighEditLeft = 265;
+const int kLowEditLeft = 357;
+const int kAlertLeft = 472;
+
+SIZE PictureSize(Gdiplus::Image* image, int width, int height)
+{
+    if (image)
+        return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
+    return SIZE{width, height};
+}
+
+}  // namespace
+
+// The page's controls, lock and reactions as the sensor rows see them.
+class CSensorPage::Host : public CSensorRowsHost {
+public:
+    explicit Host(CSensorPage& page) : m_page(page) {}
+
+    std::wstring GetLimitText(int row, bool high) override
+    {
+        CMyEDIT* edit = Edit(row, high);
+        return edit ? edit->GetText().str() : std::wstring();
+    }
+    void SetLimitText(int row, bool high, const std::wstring& text) override
+    {
+        if (CMyEDIT* edit = Edit(row, high))
+            edit->SetText(CString(text));
+    }
+    int GetAlertState(int row) override
+    {
+        CMyCheckBox* box = m_page.m_pAlertChecks[row];
+        return box ? box->m_bChecked : 0;
+    }
+    void SetAlertState(int row, int state) override
+    {
+        if (CMyCheckBox* box = m_page.m_pAlertChecks[row])
+            box->SetCheck(state);
+    }
+    void OnConnectionLost() override { m_page.ReportConnectionLost(); }
+    void RequestRedraw() override { RequestLayerPaint(); }
+    bool IsStopping() override { return m_page.StopRequested() != FALSE; }
+    std::unique_lock<std::mutex> LockRecords() override { return m_page.LockRecords(); }
+
+private:
+    CMyEDIT* Edit(int row, bool high) const { return (high ? m_page.m_pHighEdits : m_page.m_pLowEdits)[row]; }
+
+    CSensorPage& m_page;
+};
+
+BEGIN_MESSAGE_MAP(CSensorPage, Cpage)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CSensorPage::CSensorPage(const SensorKind& kind, CStatusText& alarmText)
+    : m_pHost(new Host(*this))
+{
+    // GetCurrentTime is a macro of the platform headers: only its call form names the member.
+    const SensorEnvironment env{&WMIACCESS::g_WmiMethod, &g_szStatus, &alarmText, &g_nAlarmFlags,
+                                &g_bLogEnabled, g_szExeDir, g_szIniPath, [] { return CTime::GetCurrentTime(); }};
+    const CSensorRows::Records records{&m_idList, m_info, m_value, &m_nAbnormal, &m_nAlertMask};
+    m_pRows.reset(new CSensorRows(kind, env, records, *m_pHost));
+}
+
+CSensorPage::~CSensorPage()
+{
+    for (int i = 0; i < CSensorRows::kMaxRows; ++i) {
+        delete m_pAlertChecks[i];
+        delete m_pHighEdits[i];
+        delete m_pLowEdits[i];
+    }
+}
+
+LRESULT CSensorPage::OnCheckChanged(WPARAM nID, LPARAM nState) { return m_pRows->OnCheckChanged(nID, nState); }
+LRESULT CSensorPage::OnEditChanged(WPARAM nID, LPARAM lParam) { return m_pRows->OnEditChanged(nID, lParam); }
+void CSensorPage::SaveSettings() { m_pRows->SaveSettings(); }
+void CSensorPage::LoadSettings() { m_pRows->LoadSettings(); }
+int CSensorPage::Detect(int nIndex) { return m_pRows->Detect(nIndex); }
+void CSensorPage::StartPolling() { SetPollTimer(kPollPeriod); }
+void CSensorPage::Poll() { m_pRows->Poll(); }
+void CSensorPage::WriteLog() { m_pRows->WriteLog(); }
+
+int CSensorPage::CreateItemControls()
+{
+    const SIZE edit = PictureSize(g_pImgEditBox, 81, 26);
+    const SIZE box = PictureSize(g_pImgUnchecked, 24, 24);
+    for (int i = 0; i < m_pRows->Count(); ++i) {
+        const int top = kRowTop + kRowPitch * i;
+        CMyEDIT** edits[] = {&m_pHighEdits[i], &m_pLowEdits[i]};
+        const int lefts[] = {kHighEditLeft, kLowEditLeft};
+        const UINT ids[] = {CSensorRows::kHighEditId + 2 * i, CSensorRows::kLowEditId + 2 * i};
+        for (int k = 0; k < 2; ++k) {
+            CMyEDIT* e = new CMyEDIT;
+            *edits[k] = e;
+            e->m_pImgBackground = g_pImgEditBox;
+            e->m_strFontName = L"Arial";
+            e->m_fFontSize = 18;
+            const RECT r = {lefts[k], top, lefts[k] + edit.cx, top + edit.cy};
+            e->Create(WS_VISIBLE | ES_NUMBER, r, this, ids[k], 1);
+            m_pToolTip->AddTool(e, kEditTip);
+        }
+
+        CMyCheckBox* c = new CMyCheckBox;
+        m_pAlertChecks[i] = c;
+        c->m_pImgUnchecked = g_pImgUnchecked;
+        c->m_pImgChecked = g_pImgChecked;
+        c->m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
+        c->m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
+        c->m_pImgCurrent = g_pImgUnchecked;
+        const RECT r = {kAlertLeft, top, kAlertLeft + box.cx, top + box.cy};
+        c->Create(L"", WS_VISIBLE, r, this, CSensorRows::kAlertId + i, 0);
+    }
+    return 0;
+}
+
+void CSensorPage::LoadPicture(int slot, UINT number)
+{
+    LoadPngResource(::GetModuleHandleW(nullptr), number, &m_pImages[slot]);
+}
+
+BOOL CSensorPage::StartUp(bool pollFirst, LPTHREAD_START_ROUTINE proc)
+{
+    m_pRows->ReadObjectList();
+    CreateItemControls();
+    if (m_pRows->Count() > 0) {
+        if (pollFirst)
+            Poll();
+        m_pRows->ReadStartupLimits();
+        StartPolling();
+    }
+    StartWorker(proc);
+    return TRUE;
+}
+
+DWORD CSensorPage::WorkerLoop(LPVOID param)
+{
+    CSensorPage* page = static_cast<CSensorPage*>(param);
+    return page->RunWorker([page] {
+        page->Poll();
+        return true;
+    });
+}
+
+void CSensorPage::DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y)
+{
+    if (image)
+        g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+}
+
+void CSensorPage::DrawHeaders(Gdiplus::Graphics& g)
+{
+    const wchar_t* headers[] = {m_pRows->Kind().valueHeader, L"High Limit", L"Low Limit", L"Alert"};
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, 12, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(kTextColour)};
+    for (int k = 0; k < 4; ++k)
+        g.DrawString(headers[k], -1, &font, Gdiplus::PointF(202.0f + 90.0f * k, 145.0f), &brush);
+}
+
+void CSensorPage::DrawRows(Gdiplus::Graphics& g, float textWidth)
+{
+    // Copied under the record lock, drawn outside it.
+    const std::vector<CSensorRows::RowView> rows = m_pRows->View();
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, 18, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush normal{Gdiplus::Color(kTextColour)};
+    Gdiplus::SolidBrush red{Gdiplus::Color(kAlarmColour)};
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const CSensorRows::RowView& row = rows[static_cast<size_t>(i)];
+        const Gdiplus::Brush* brush = row.alarm ? &red : &normal;
+        DrawPicture(g, g_pImgSeparator, 51, 170 + 50 * i);
+        DrawRowIcon(g, i, row);
+        const float y = 188.0f + 52.0f * i;
+        g.DrawString(row.name.c_str(), -1, &font, Gdiplus::RectF(100.0f, y, textWidth, 20.0f), &format, brush);
+        g.DrawString(row.value.c_str(), -1, &font, Gdiplus::RectF(210.0f, y, textWidth, 20.0f), &format, brush);
+    }
+}
