@@ -142,4 +142,13 @@ std::string VtName(VARTYPE vt)
 
 std::string HrText(HRESULT hr) { return ResultText(static_cast<int32_t>(hr)); }
 
+std::string PrincipalText(const OLECHAR* principal)
+{
+    if (!principal)
+        return "null";
+    if (principal == COLE_DEFAULT_PRINCIPAL)
+        return "default";
+    return Narrow(principal);
+}
+
 }  // namespace QorvSim

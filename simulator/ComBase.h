@@ -43,6 +43,8 @@ HRESULT DefaultBlanket(DWORD* pAuthnSvc, DWORD* pAuthzSvc, OLECHAR** pServerPrin
                        DWORD* pImpLevel, void** pAuthInfo, DWORD* pCapabilites);
 
 std::string VtName(VARTYPE vt);
+// A blanket's server principal for the journal: "null", "default" (COLE_DEFAULT_PRINCIPAL) or the name.
+std::string PrincipalText(const OLECHAR* principal);
 std::string HrText(HRESULT hr);
 
 }  // namespace QorvSim

@@ -150,7 +150,7 @@ HRESULT STDMETHODCALLTYPE SimEnumerator::SetBlanket(IUnknown* pProxy, DWORD dwAu
     e.machine = m_ctx.machine;
     e.Add("authn-svc", std::to_string(dwAuthnSvc));
     e.Add("authz-svc", std::to_string(dwAuthzSvc));
-    e.Add("principal", pServerPrincName ? Narrow(pServerPrincName) : "null");
+    e.Add("principal", PrincipalText(pServerPrincName));
     e.Add("caps", std::to_string(dwCapabilities));
     HRESULT hr = S_OK;
     if (FailsAtStep(e, &hr))

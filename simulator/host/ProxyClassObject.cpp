@@ -1,0 +1,153 @@
+#include "ProxyClassObject.h"
+
+namespace QorvSimHost {
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::QueryInterface(REFIID riid, void** ppv)
+{
+    HRESULT hr;
+    if (QueryStart(riid, ppv, &hr))
+        return hr;
+    if (riid != IID_IUnknown && riid != IID_IWbemClassObject)
+        return E_NOINTERFACE;
+    *ppv = static_cast<IWbemClassObject*>(this);
+    AddRefImpl();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::Get(LPCWSTR wszName, LONG lFlags, VARIANT* pVal, CIMTYPE* pType,
+                                                LONG* plFlavor)
+{
+    if (Zombie("Get"))
+        return RPC_E_DISCONNECTED;
+    if (pVal)
+        VariantInit(pVal);
+    Writer w = Request(Op::Get);
+    w.WStr(wszName);
+    w.I32(lFlags);
+    w.U8(static_cast<uint8_t>((pVal ? 1 : 0) | (pType ? 2 : 0) | (plFlavor ? 4 : 0)));
+    Reader r({});
+    HRESULT hr = Call(w, &r);
+    if (!r.Ok())
+        return hr;
+    if (pVal) {
+        ProxyCodec codec(Address());
+        const HRESULT got = ReadVariant(r, pVal, codec);
+        if (FAILED(got))
+            return got;
+    }
+    const CIMTYPE type = r.I32();
+    const LONG flavor = r.I32();
+    if (pType)
+        *pType = type;
+    if (plFlavor)
+        *plFlavor = flavor;
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::Put(LPCWSTR wszName, LONG lFlags, VARIANT* pVal, CIMTYPE Type)
+{
+    if (Zombie("Put"))
+        return RPC_E_DISCONNECTED;
+    Writer w = Request(Op::Put);
+    w.WStr(wszName);
+    w.I32(lFlags);
+    w.U8(pVal ? 1 : 0);
+    if (pVal) {
+        ProxyCodec codec(Address());
+        const HRESULT hr = WriteVariant(w, pVal, codec);
+        if (FAILED(hr))
+            return hr;
+    }
+    w.I32(Type);
+    Reader r({});
+    return Call(w, &r);
+}
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetMethod(LPCWSTR wszName, LONG lFlags, IWbemClassObject** ppInSignature,
+                                                      IWbemClassObject** ppOutSignature)
+{
+    if (Zombie("GetMethod"))
+        return RPC_E_DISCONNECTED;
+    if (ppInSignature)
+        *ppInSignature = nullptr;
+    if (ppOutSignature)
+        *ppOutSignature = nullptr;
+    Writer w = Request(Op::GetMethod);
+    w.WStr(wszName);
+    w.I32(lFlags);
+    w.U8(ppInSignature ? 1 : 0);
+    w.U8(ppOutSignature ? 1 : 0);
+    Reader r({});
+    const HRESULT hr = Call(w, &r);
+    const uint64_t in = r.U64();
+    const uint64_t out = r.U64();
+    Deliver<ProxyClassObject>(in, Address(), ppInSignature);
+    Deliver<ProxyClassObject>(out, Address(), ppOutSignature);
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::SpawnInstance(LONG lFlags, IWbemClassObject** ppNewInstance)
+{
+    if (Zombie("SpawnInstance"))
+        return RPC_E_DISCONNECTED;
+    if (ppNewInstance)
+        *ppNewInstance = nullptr;
+    Writer w = Request(Op::SpawnInstance);
+    w.I32(lFlags);
+    w.U8(ppNewInstance ? 1 : 0);
+    Reader r({});
+    const HRESULT hr = Call(w, &r);
+    Deliver<ProxyClassObject>(r.U64(), Address(), ppNewInstance);
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::Clone(IWbemClassObject** ppCopy)
+{
+    if (Zombie("Clone"))
+        return RPC_E_DISCONNECTED;
+    Writer w = Request(Op::Clone);
+    w.U8(ppCopy ? 1 : 0);
+    Reader r({});
+    const HRESULT hr = Call(w, &r);
+    Deliver<ProxyClassObject>(r.U64(), Address(), ppCopy);
+    return hr;
+}
+
+HRESULT ProxyClassObject::NotSupported(const char* method)
+{
+    return Zombie(method) ? RPC_E_DISCONNECTED : static_cast<HRESULT>(WBEM_E_NOT_SUPPORTED);
+}
+
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetQualifierSet(IWbemQualifierSet**) { return NotSupported("GetQualifierSet"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::Delete(LPCWSTR) { return NotSupported("Delete"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetNames(LPCWSTR, LONG, VARIANT*, SAFEARRAY**) { return NotSupported("GetNames"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::BeginEnumeration(LONG) { return NotSupported("BeginEnumeration"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::Next(LONG, BSTR*, VARIANT*, CIMTYPE*, LONG*) { return NotSupported("Next"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::EndEnumeration() { return NotSupported("EndEnumeration"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetPropertyQualifierSet(LPCWSTR, IWbemQualifierSet**)
+{
+    return NotSupported("GetPropertyQualifierSet");
+}
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetObjectText(LONG, BSTR*) { return NotSupported("GetObjectText"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::SpawnDerivedClass(LONG, IWbemClassObject**) { return NotSupported("SpawnDerivedClass"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::CompareTo(LONG, IWbemClassObject*) { return NotSupported("CompareTo"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetPropertyOrigin(LPCWSTR, BSTR*) { return NotSupported("GetPropertyOrigin"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::InheritsFrom(LPCWSTR) { return NotSupported("InheritsFrom"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::PutMethod(LPCWSTR, LONG, IWbemClassObject*, IWbemClassObject*)
+{
+    return NotSupported("PutMethod");
+}
+HRESULT STDMETHODCALLTYPE ProxyClassObject::DeleteMethod(LPCWSTR) { return NotSupported("DeleteMethod"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::BeginMethodEnumeration(LONG) { return NotSupported("BeginMethodEnumeration"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::NextMethod(LONG, BSTR*, IWbemClassObject**, IWbemClassObject**)
+{
+    return NotSupported("NextMethod");
+}
+HRESULT STDMETHODCALLTYPE ProxyClassObject::EndMethodEnumeration() { return NotSupported("EndMethodEnumeration"); }
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetMethodQualifierSet(LPCWSTR, IWbemQualifierSet**)
+{
+    return NotSupported("GetMethodQualifierSet");
+}
+HRESULT STDMETHODCALLTYPE ProxyClassObject::GetMethodOrigin(LPCWSTR, BSTR*) { return NotSupported("GetMethodOrigin"); }
+
+}  // namespace QorvSimHost
