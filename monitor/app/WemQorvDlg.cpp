@@ -1,6 +1,7 @@
 #include "WemQorvDlg.h"
 
 #include "AboutDlg.h"
+#include "Reconnect.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
 #include "StatusText.h"
@@ -24,13 +25,28 @@ BEGIN_MESSAGE_MAP(CWemQorvDlg, CDialog)
     ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
     ON_WM_NCPAINT()
     ON_WM_CLOSE()
+    ON_MESSAGE(WM_LOGIN_DONE, OnLoginDone)
+    ON_COMMAND_RANGE(1007, 1014, OnPageButton)
+    ON_COMMAND_RANGE(1026, 1026, OnPageButton)
+    ON_COMMAND_RANGE(2000, 2000, OnPageButton)
+    ON_BN_CLICKED(1003, OnCloseButton)
+    ON_BN_CLICKED(1002, OnMinimizeButton)
+    ON_MESSAGE(WM_SAVE_SETTINGS, OnSaveSettings)
+    ON_MESSAGE(WM_LOAD_SETTINGS, OnLoadSettings)
+    ON_MESSAGE(WM_CONNECTION_LOST, OnConnectionLost)
+    ON_WM_TIMER()
+    ON_MESSAGE(kReconnectSucceeded, OnReconnectSucceeded)
+    ON_MESSAGE(kReconnectEnded, OnReconnectEnded)
+    ON_MESSAGE(WM_RECONNECTED, OnReconnected)
 END_MESSAGE_MAP()
 
 CWemQorvDlg::CWemQorvDlg() : CDialog(IDD_QORVPLUS_DIALOG) {
     m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    ConstructPages();
 }
 
 CWemQorvDlg::~CWemQorvDlg() {
+    ClosePages(FALSE);
     DeletePageButtonPictures();
     if (m_hUser32) {
         ::FreeLibrary(m_hUser32);
@@ -79,6 +95,7 @@ BOOL CWemQorvDlg::OnInitDialog() {
         MoveWindow((screenWidth - kWindowWidth) / 2, (screenHeight - kWindowHeight) / 2,
                    kWindowWidth, kWindowHeight);
     }
+    CreateLoginView();
     return TRUE;
 }
 
@@ -129,7 +146,7 @@ void CWemQorvDlg::OnLButtonDown(UINT flags, CPoint point) {
 void CWemQorvDlg::OnNcPaint() {}   // no non-client area
 
 void CWemQorvDlg::OnClose() {
-    DeletePageButtonPictures();
+    ClosePages(TRUE);
     if (m_hUser32) {
         g_pfnUpdateLayeredWindow = nullptr;
         g_bUpdateLayeredWindowFound = FALSE;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "ClassLib.h"
+#include "CMyButton.h"
+#include "PageTable.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -21,6 +23,15 @@ public:
     CString m_strVersion;   // drawn at the bottom once pages exist
     int m_nPageMask = 0;    // bit i: page i is present
 
+    // The page set (WemQorvDlgPages.cpp).
+    CMyButton* m_pPageButtons[kPageCount];   // bar buttons of the present pages, else null
+    CMyButton m_btnMin;                      // title buttons, created with the bar
+    CMyButton m_btnClose;
+    Cpage* m_pPages[kPageCount];             // the ten pages in their fixed order
+    void CreatePages();
+    // The login log entry "User %s Login" under the time text, in g_szExeDir's "Login.log".
+    static void WriteLoginLog(const CTime& when, const wchar_t* user);
+
 protected:
     BOOL OnInitDialog() override;
     void OnSysCommand(UINT id, LPARAM lParam);
@@ -30,17 +41,35 @@ protected:
     void OnNcPaint();
     void OnClose();
     LRESULT OnLayerPaint(WPARAM, LPARAM);
+    LRESULT OnLoginDone(WPARAM automatic, LPARAM);
+    void OnPageButton(UINT id);
+    LRESULT OnSaveSettings(WPARAM, LPARAM);
+    LRESULT OnLoadSettings(WPARAM, LPARAM);
+    LRESULT OnConnectionLost(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
+    LRESULT OnReconnectSucceeded(WPARAM, LPARAM);
+    LRESULT OnReconnectEnded(WPARAM, LPARAM);
+    LRESULT OnReconnected(WPARAM, LPARAM);
+    void OnCloseButton();
+    void OnMinimizeButton();
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void DrawTitleTexts(Gdiplus::Graphics& graphics, int height);
     BOOL PushFrame(HDC windowDc, HDC frameDc, POINT topLeft, SIZE size);
+    void ConstructPages();
+    void CreateLoginView();
+    // Stops and deletes the pages, their bar buttons and pictures; closing also takes the
+    // firmware lock for good.
+    void ClosePages(BOOL lockFirmware);
 
     HICON m_hIcon;
     HMODULE m_hUser32 = nullptr;
     BOOL m_bReconnectTimer = FALSE;
     BOOL m_bReconnecting = FALSE;
+    BOOL m_bPagesCreated = FALSE;
+    BOOL m_bFirmwareLocked = FALSE;
     BLENDFUNCTION m_blend = {};
 };
 

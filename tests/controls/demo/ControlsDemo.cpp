@@ -6,6 +6,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include "CLogin.h"
 #include "CMyButton.h"
 #include "CMyCheckBox.h"
 #include "CMyEDIT.h"
@@ -25,6 +26,7 @@ class CControlsDemoDlg : public CWemQorvDlg {
 protected:
     BOOL OnInitDialog() override {
         CWemQorvDlg::OnInitDialog();
+        g_Login.ShowWindow(SW_HIDE);   // the controls sit where the login view would cover them
 
         m_button.m_strFontName = L"Arial";
         m_button.m_fFontSize = 12;

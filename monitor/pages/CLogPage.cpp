@@ -1,0 +1,5 @@
+#include "CLogPage.h"
+
+CLogPage::~CLogPage() {
+    if (m_hWnd) DestroyWindow();
+}
