@@ -8,8 +8,6 @@
 
 namespace QorvSim {
 
-namespace {
-
 std::vector<std::string> Tokens(const std::string& line)
 {
     std::vector<std::string> out;
@@ -33,6 +31,8 @@ std::vector<std::string> Tokens(const std::string& line)
         out.push_back(cur);
     return out;
 }
+
+namespace {
 
 // key=value tokens apart from the positional ones.
 struct Args {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace QorvSim {
 
@@ -14,5 +15,8 @@ void RevokeInProcess();
 
 // Runs one command of the simulator's text language (simulator/README.md) and answers it.
 std::string Command(const std::string& line);
+
+// Splits a command line into blank-separated tokens; double quotes group.
+std::vector<std::string> Tokens(const std::string& line);
 
 }  // namespace QorvSim

@@ -11,31 +11,6 @@ namespace {
 
 const size_t kMaxControlLine = 65536;
 
-// Blank-separated tokens; double quotes group (the command language's own rule).
-std::vector<std::string> Tokens(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    bool quoted = false, any = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
-            if (any)
-                out.push_back(cur);
-            cur.clear();
-            any = false;
-        } else {
-            cur += c;
-            any = true;
-        }
-    }
-    if (any)
-        out.push_back(cur);
-    return out;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -225,7 +200,7 @@ void SimService::ServeControl(SOCKET s, char first)
 
 std::string SimService::Control(const std::string& line)
 {
-    const std::vector<std::string> t = Tokens(line);
+    const std::vector<std::string> t = QorvSim::Tokens(line);
     if (t.empty())
         return "error: empty command";
     if (t[0] == "service") {
@@ -257,7 +232,7 @@ std::string SimService::HostedReset()
     for (const std::string& key : Lines(QorvSim::Command("machines"))) {
         if (key == "local" || IsLoopbackMachine(key) || key == m_remote)
             continue;
-        const std::vector<std::string> f = Tokens(QorvSim::Command("get machine " + key));
+        const std::vector<std::string> f = QorvSim::Tokens(QorvSim::Command("get machine " + key));
         QorvSim::Command("machine remove " + key);
         const std::string add = QorvSim::Command("machine add " + m_remote + " user=\"" + Value(f, "user") +
                                                  "\" password=\"" + Value(f, "password") + "\" mac=\"" +

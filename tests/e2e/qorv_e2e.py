@@ -18,6 +18,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,36 @@ class E2EError(AssertionError):
 
 
 # ---- environment ------------------------------------------------------------------------
+
+
+class SimService:
+    """A private simulator service on a free port; this process and the programs it starts
+    reach it (the locator DLL reads QORV_SIM_PORT at every call). `exe` picks the service
+    program; by default scripts/sim-service's own choice."""
+
+    def __init__(self, exe=None):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            self.port = s.getsockname()[1]
+        os.environ["QORV_SIM_PORT"] = str(self.port)
+        self.env = dict(os.environ)
+        if exe:
+            self.env["QORV_SIM_SERVICE"] = os.path.abspath(exe)
+        self.script = os.path.join(SCRIPTS, "sim-service")
+        out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
+        if out.returncode != 0:
+            raise E2EError("the simulator service did not start: " + out.stderr + out.stdout)
+
+    def cmd(self, line):
+        out = subprocess.run([self.script, "cmd", line], env=self.env, capture_output=True, text=True,
+                             timeout=120)
+        answer = out.stdout.strip()
+        if out.returncode != 0 or answer.startswith("error"):
+            raise E2EError("simulator: %r -> %r %s" % (line, answer, out.stderr))
+        return answer
+
+    def stop(self):
+        subprocess.run([self.script, "stop"], env=self.env, capture_output=True)
 
 def pe_machine(path):
     out = subprocess.run([os.path.join(SCRIPTS, "pe-machine"), path], capture_output=True, text=True)

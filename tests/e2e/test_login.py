@@ -6,7 +6,6 @@ log, and reconnection after the board goes off and comes back."""
 import binascii
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
@@ -15,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qorv_e2e  # noqa: E402
-from qorv_e2e import E2EError, Program, arguments, wait_for  # noqa: E402
+from qorv_e2e import E2EError, SimService, Program, arguments, wait_for  # noqa: E402
 
 TITLE = "Qorv V1.33"
 REMOTE = "127.0.0.2"
@@ -66,32 +65,6 @@ def expected_bar(remote):
         out[PAGES[i][0]] = (right - 49, right)
         x = right - 49
     return out
-
-
-class Service:
-    """A private simulator service for this script, on a free port."""
-
-    def __init__(self):
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            self.port = s.getsockname()[1]
-        self.env = dict(os.environ, QORV_SIM_PORT=str(self.port))
-        os.environ["QORV_SIM_PORT"] = str(self.port)   # the programs' locator DLL reads it
-        self.script = os.path.join(qorv_e2e.SCRIPTS, "sim-service")
-        out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
-        if out.returncode != 0:
-            raise E2EError("the simulator service did not start: " + out.stderr + out.stdout)
-
-    def cmd(self, line):
-        out = subprocess.run([self.script, "cmd", line], env=self.env, capture_output=True, text=True,
-                             timeout=120)
-        answer = out.stdout.strip()
-        if out.returncode != 0 or answer.startswith("error"):
-            raise E2EError("simulator: %r -> %r %s" % (line, answer, out.stderr))
-        return answer
-
-    def stop(self):
-        subprocess.run([self.script, "stop"], env=self.env, capture_output=True)
 
 
 class LoginProgram(Program):
@@ -425,7 +398,7 @@ class ReconnectTest(unittest.TestCase):
 if __name__ == "__main__":
     ARGS, argv = arguments()
     try:
-        SERVICE = Service()
+        SERVICE = SimService()
     except E2EError as e:
         print(e, file=sys.stderr)
         sys.exit(1)

@@ -8,14 +8,13 @@ clicked on the display; message box texts are read with the window-listing helpe
 """
 import argparse
 import os
-import socket
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import qorv_e2e  # noqa: E402
-from qorv_e2e import E2EError, arguments, wait_for  # noqa: E402
+from qorv_e2e import E2EError, SimService, arguments, wait_for  # noqa: E402
 from test_trellan_start import Trellan  # noqa: E402
 
 WM_SYSCOMMAND = 0x0112
@@ -37,32 +36,6 @@ DEMO = [
     ("GetDIO", [("Trellan", DIO % "f"), ("output to high", DIO % "ff"), ("output to Low", DIO % "0")]),
     ("WDT 5s Reboot", []),
 ]
-
-
-class Service:
-    """A private simulator service on a free port; this process and its programs use it."""
-
-    def __init__(self, exe):
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
-        os.environ["QORV_SIM_PORT"] = str(port)     # read by the locator DLL in every program
-        self.env = dict(os.environ, QORV_SIM_SERVICE=os.path.abspath(exe))
-        self.script = os.path.join(qorv_e2e.SCRIPTS, "sim-service")
-        out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
-        if out.returncode != 0:
-            raise E2EError("the simulator service did not start: " + out.stderr + out.stdout)
-
-    def cmd(self, line):
-        out = subprocess.run([self.script, "cmd", line], env=self.env, capture_output=True, text=True,
-                             timeout=120)
-        answer = out.stdout.strip()
-        if out.returncode != 0 or answer.startswith("error"):
-            raise E2EError("simulator: %r -> %r %s" % (line, answer, out.stderr))
-        return answer
-
-    def stop(self):
-        subprocess.run([self.script, "stop"], env=self.env, capture_output=True)
 
 
 def centre(w):
@@ -162,7 +135,7 @@ if __name__ == "__main__":
     ARGS, argv = arguments(rest)
     ARGS.dll = own.dll
     try:
-        SERVICE = Service(own.service)
+        SERVICE = SimService(own.service)
     except E2EError as e:
         print(e, file=sys.stderr)
         sys.exit(1)
