@@ -220,11 +220,12 @@ def parse_gdiplus_trace(lines):
 # ---- the program --------------------------------------------------------------------------
 
 class Program:
-    def __init__(self, exe, winlist=None, trace=False, ini=None, name="QorvPlus.exe", keep=False):
+    def __init__(self, exe, winlist=None, trace=False, ini=None, name="QorvPlus.exe", keep=False, files=None):
         self.exe = os.path.abspath(exe)
         self.winlist = os.path.abspath(winlist) if winlist else None
         self.trace = trace
         self.ini = ini
+        self.files = files or {}    # {name: text or bytes} put beside the program before it starts
         self.name = name
         self.keep = keep or bool(os.environ.get("QORV_E2E_KEEP"))
         self.dir = None
@@ -241,6 +242,9 @@ class Program:
         if self.ini is not None:
             with open(os.path.join(self.dir, "Set.ini"), "w", newline="\r\n") as f:
                 f.write(self.ini)
+        for file_name, data in self.files.items():
+            with open(os.path.join(self.dir, file_name), "wb") as f:
+                f.write(data if isinstance(data, bytes) else data.encode())
         self.trace_path = os.path.join(self.dir, "wine.log")
         env = wine_env("err-all,fixme-all,trace+gdiplus" if self.trace else "-all")
         self.log = open(self.trace_path, "w")
@@ -396,6 +400,111 @@ class Program:
         self.xdo("mouseup", 1)
 
 
+WM_COMMAND = 0x0111
+IDOK = 1
+PAGE_BAR_COMMANDS = {1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1026, 2000}
+
+
+class QorvProgram(Program):
+    """The monitoring program, started and driven through its main window: input in window
+    coordinates, its message boxes, its page bar and what it drew."""
+    TITLE = "Qorv V1.33"
+
+    def __init__(self, exe, winlist, **kw):
+        super().__init__(exe, winlist=winlist, trace=True, **kw)
+
+    def start(self):
+        super().start()
+        self.main = self.wait_window(self.TITLE)
+        return self
+
+    # input, in window coordinates
+    def click_at(self, point):
+        w = self.main_window()
+        self.click(w["x"] + point[0], w["y"] + point[1])
+
+    def type_into(self, point, text):
+        self.click_at(point)
+        if text:
+            self.xdo("type", "--delay", 40, text)
+
+    def main_window(self):
+        mains = [w for w in self.windows() if w["text"] == self.TITLE]
+        if len(mains) != 1:
+            raise E2EError("expected one main window, got %r" % mains)
+        return mains[0]
+
+    def child(self, control_id, parent_text=None):
+        w = [w for w in self.windows() if w["text"] == (parent_text or self.TITLE)][0]
+        return [c for c in w["children"] if c["id"] == control_id]
+
+    def message_box(self, timeout=30):
+        def find():
+            for w in self.windows():
+                if w["class"] == "#32770" and w["text"] == "Qorv" and w["visible"]:
+                    return w
+            return None
+        return wait_for(find, timeout, interval=0.3, what="a message box")
+
+    def answer_box(self, timeout=30):
+        """The text of the message box now showing; presses OK."""
+        box = self.message_box(timeout)
+        texts = [c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"]]
+        ok = [c for c in box["children"] if c["id"] == IDOK]
+        self.post(int(box["hwnd"], 16), WM_COMMAND, IDOK, int(ok[0]["hwnd"], 16) if ok else 0)
+        wait_for(lambda: not any(w["class"] == "#32770" and w["text"] == "Qorv" and w["visible"]
+                                 for w in self.windows()), 20, interval=0.3, what="the box to close")
+        return texts[-1] if texts else ""
+
+    def bar_buttons(self):
+        """The main window and {caption: child} of its page-bar buttons."""
+        main = self.main_window()
+        return main, {c["text"]: c for c in main["children"]
+                      if c["id"] in PAGE_BAR_COMMANDS and c["parent"] == main["hwnd"]}
+
+    def show_page(self, caption):
+        """Clicks the page bar's button for `caption`."""
+        main, buttons = self.bar_buttons()
+        b = buttons[caption]
+        self.click(b["x"] + b["w"] // 2, b["y"] + b["h"] // 2)
+
+    # what it drew
+    def drawn(self, text):
+        return [d for d in self.drawn_strings() if d.text == text]
+
+    def wait_drawn_at(self, text, x, y, timeout=30):
+        return wait_for(lambda: [d for d in self.drawn(text) if (d.x, d.y) == (x, y)], timeout,
+                        what="%r drawn at (%d,%d)" % (text, x, y))[-1]
+
+    def frames(self):
+        """The drawn strings of each finished composition pass, oldest first (a pass ends
+        with the status text and then the version text)."""
+        frames, current = [], []
+        for d in self.drawn_strings():
+            ends = bool(current) and (current[-1].x, current[-1].y) == (140, 4)
+            current.append(d)
+            if ends:
+                frames.append(current)
+                current = []
+        return frames
+
+    def wait_frame(self, predicate, timeout=30, after=0, what="a frame"):
+        """The first pass from index `after` on for which predicate(frame) is true."""
+        def find():
+            frames = self.frames()
+            for frame in frames[after:]:
+                if predicate(frame):
+                    return frame
+            return None
+        return wait_for(find, timeout, interval=0.3, what=what)
+
+    @staticmethod
+    def status_of(frame):
+        """The title-bar status text that a pass drew."""
+        texts = [d.text for d in frame if (d.x, d.y) == (140, 4)]
+        return texts[-1] if texts else None
+
+
 def arguments(argv=None):
     """--exe and --winlist for a test script; leaves the rest to unittest."""
     import argparse
@@ -405,3 +514,24 @@ def arguments(argv=None):
     args, rest = parser.parse_known_args(argv)
     skip_if_cannot_run(args.exe, args.winlist)
     return args, [sys.argv[0]] + rest
+
+
+def run_with_service(module):
+    """The main program of a test script that drives the monitoring program against a private
+    simulator service: sets the script's ARGS and SERVICE, runs its tests, exits 0 or 1."""
+    import unittest
+    module.ARGS, argv = arguments()
+    try:
+        module.SERVICE = SimService()
+    except E2EError as e:
+        print(e, file=sys.stderr)
+        sys.exit(1)
+    try:
+        program = unittest.main(module=module, argv=argv, verbosity=2, exit=False)
+        ok = program.result.wasSuccessful()
+    except E2EError as e:
+        print(e, file=sys.stderr)
+        ok = False
+    finally:
+        module.SERVICE.stop()
+    sys.exit(0 if ok else 1)

@@ -8,20 +8,16 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import qorv_e2e  # noqa: E402
-from qorv_e2e import E2EError, SimService, Program, arguments, wait_for  # noqa: E402
+from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
 
 TITLE = "Qorv V1.33"
 REMOTE = "127.0.0.2"
 USER = "operator"
 PASSWORD = "Qorv%42pw"
-WM_COMMAND = 0x0111
-IDOK = 1
 ARGS = None
 SERVICE = None
 
@@ -36,7 +32,6 @@ CLEAR_BUTTON = (258, 339)
 LOGIN_BUTTON = (408, 339)
 BACK_BUTTON = (465, 138)
 
-BAR_COMMANDS = {1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1026, 2000}
 PAGES = [  # index: bar caption, present on the demo board locally / remotely
     ("TEMP", True, True), ("FAN", True, True), ("Voltage", False, False), ("WDT", True, True),
     ("DIO", True, True), ("Smart Fan", True, True), ("Event", True, True), ("SETUP", True, True),
@@ -67,87 +62,15 @@ def expected_bar(remote):
     return out
 
 
-class LoginProgram(Program):
-    """The program with extra files (Set.ini, Credential.key) in its folder before it starts."""
-
-    def __init__(self, files=None, **kw):
-        super().__init__(ARGS.exe, winlist=ARGS.winlist, trace=True, **kw)
-        self.files = files or {}
-
-    def start(self):
-        real = tempfile.mkdtemp
-
-        def make_dir(**kw):
-            d = real(**kw)
-            for name, data in self.files.items():
-                with open(os.path.join(d, name), "wb") as f:
-                    f.write(data if isinstance(data, bytes) else data.encode())
-            return d
-
-        tempfile.mkdtemp = make_dir
-        try:
-            super().start()
-        finally:
-            tempfile.mkdtemp = real
-        self.main = self.wait_window(TITLE)
-        return self
-
-    # input, in window coordinates
-    def click_at(self, point):
-        w = self.main_window()
-        self.click(w["x"] + point[0], w["y"] + point[1])
-
-    def type_into(self, point, text):
-        self.click_at(point)
-        if text:
-            self.xdo("type", "--delay", 40, text)
+class LoginProgram(QorvProgram):
+    def __init__(self, **kw):
+        super().__init__(ARGS.exe, ARGS.winlist, **kw)
 
     def fill(self, ip, user, password):
         self.click_at(CLEAR_BUTTON)
         self.type_into(IP_EDIT, ip)
         self.type_into(USER_EDIT, user)
         self.type_into(PASSWORD_EDIT, password)
-
-    def main_window(self):
-        mains = [w for w in self.windows() if w["text"] == TITLE]
-        if len(mains) != 1:
-            raise E2EError("expected one main window, got %r" % mains)
-        return mains[0]
-
-    def child(self, control_id, parent_text=TITLE):
-        w = [w for w in self.windows() if w["text"] == parent_text][0]
-        return [c for c in w["children"] if c["id"] == control_id]
-
-    def message_box(self, timeout=30):
-        def find():
-            for w in self.windows():
-                if w["class"] == "#32770" and w["text"] == "Qorv" and w["visible"]:
-                    return w
-            return None
-        return wait_for(find, timeout, interval=0.3, what="a message box")
-
-    def answer_box(self, timeout=30):
-        """The text of the message box now showing; presses OK."""
-        box = self.message_box(timeout)
-        texts = [c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"]]
-        ok = [c for c in box["children"] if c["id"] == IDOK]
-        self.post(int(box["hwnd"], 16), WM_COMMAND, IDOK, int(ok[0]["hwnd"], 16) if ok else 0)
-        wait_for(lambda: not any(w["class"] == "#32770" and w["text"] == "Qorv" and w["visible"]
-                                 for w in self.windows()), 20, interval=0.3, what="the box to close")
-        return texts[-1] if texts else ""
-
-    def bar_buttons(self):
-        """{caption: child} of the main window's page-bar buttons."""
-        main = self.main_window()
-        return main, {c["text"]: c for c in main["children"]
-                      if c["id"] in BAR_COMMANDS and c["parent"] == main["hwnd"]}
-
-    def drawn(self, text):
-        return [d for d in self.drawn_strings() if d.text == text]
-
-    def wait_drawn_at(self, text, x, y, timeout=30):
-        return wait_for(lambda: [d for d in self.drawn(text) if (d.x, d.y) == (x, y)], timeout,
-                        what="%r drawn at (%d,%d)" % (text, x, y))[-1]
 
 
 def openssl_encrypt(key_text, password):
@@ -396,18 +319,4 @@ class ReconnectTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ARGS, argv = arguments()
-    try:
-        SERVICE = SimService()
-    except E2EError as e:
-        print(e, file=sys.stderr)
-        sys.exit(1)
-    try:
-        program = unittest.main(argv=argv, verbosity=2, exit=False)
-        ok = program.result.wasSuccessful()
-    except E2EError as e:
-        print(e, file=sys.stderr)
-        ok = False
-    finally:
-        SERVICE.stop()
-    sys.exit(0 if ok else 1)
+    run_with_service(sys.modules[__name__])
