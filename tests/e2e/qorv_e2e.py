@@ -464,8 +464,7 @@ class QorvProgram(Program):
 
     def show_page(self, caption):
         """Clicks the page bar's button for `caption`."""
-        main, buttons = self.bar_buttons()
-        b = buttons[caption]
+        b = self.bar_buttons()[1][caption]
         self.click(b["x"] + b["w"] // 2, b["y"] + b["h"] // 2)
 
     # what it drew
