@@ -1,8 +1,14 @@
-// Compose benchmark: N compose passes of the main window (default 500). Prints the median
-// time of a pass and how GDI objects, handles and memory changed over the run; every pass
-// recreates everything, so nothing may grow.
+// Compose benchmark: N compose passes of the main window (default 1000) on one view, and, in
+// the same run and interleaved with them, the cost of drawing the background picture alone
+// onto a 32-bit DIB's graphics (the yardstick of a pass). Prints the medians, their ratio,
+// and GDI slots, handles and memory after the warm-up, after 1,000 passes and at the end:
+// nothing may grow. Exits non-zero when it cannot measure what it reports.
 //
-//   compose_bench.exe [passes]
+//   compose_bench.exe [passes] [login|temperature]
+//
+// login: the login view, as the program starts. temperature: logged in locally on the demo
+// board of the in-process simulator (an automatic login from Set.ini, as a user has it), the
+// temperature page shown with its first readings.
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -10,29 +16,39 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <string>
 #include <vector>
 
+#include "CTempPage.h"
+#include "PageState.h"
+#include "PageTable.h"
+#include "ProgramPaths.h"
 #include "RenderState.h"
+#include "ScratchDir.h"
 #include "SharedPictures.h"
+#include "SimApi.h"
 #include "StatusText.h"
 #include "WemQorvDlg.h"
+#include "WmiMethod.h"
 #include "resource.h"
 
 namespace {
 
+class CBenchApp : public CWinApp {};
+CBenchApp theBenchApp;   // the controls and pages reach the main window through it
+
 struct Usage {
-    DWORD gdi;
-    DWORD user;
-    DWORD handles;
     ULONG kernelHandles;
-    UINT gdiSlot;
-    SIZE_T privateBytes;
-    SIZE_T workingSet;
+    UINT gdiInUse;        // 0: could not be counted
     SIZE_T commit;
+    SIZE_T workingSet;
+    DWORD gdiObjects;     // 0 where the platform does not count them
+    DWORD handles;
 };
 
 // Handles of this process in the system's handle list (also where the per-process count is
-// not kept).
+// not kept). 0: the list could not be read.
 typedef LONG(NTAPI* QuerySystemInformationFn)(ULONG, PVOID, ULONG, PULONG);
 struct HandleEntry {
     ULONG ownerPid;
@@ -63,87 +79,252 @@ ULONG CountKernelHandles() {
     return 0;
 }
 
-// The slot the next GDI object gets: freed slots are reused, so it only climbs when
-// objects are left behind.
-UINT NextGdiSlot() {
-    HBRUSH probe = ::CreateSolidBrush(0);
-    UINT slot = static_cast<UINT>(reinterpret_cast<UINT_PTR>(probe) & 0xFFFF);
-    ::DeleteObject(probe);
-    return slot;
+// GDI handle slots in use (the platform may not count GDI objects): 4096 probes take every
+// free slot below the highest slot ever used and then fresh ones above it, so the highest
+// probe slot less the probes is the slots in use. It climbs when objects are left behind.
+UINT GdiSlotsInUse() {
+    std::vector<HBRUSH> probes;
+    UINT highest = 0;
+    for (int i = 0; i < 4096; ++i) {
+        HBRUSH probe = ::CreateSolidBrush(0);
+        if (!probe) break;
+        probes.push_back(probe);
+        highest = std::max(highest, static_cast<UINT>(reinterpret_cast<UINT_PTR>(probe) & 0xFFFF));
+    }
+    for (HBRUSH probe : probes) ::DeleteObject(probe);
+    return probes.size() == 4096 && highest >= 4096 ? highest + 1 - 4096 : 0;
 }
 
 Usage Measure() {
     Usage u = {};
-    u.gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
-    u.user = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
-    ::GetProcessHandleCount(::GetCurrentProcess(), &u.handles);
+    u.gdiInUse = GdiSlotsInUse();
     u.kernelHandles = CountKernelHandles();
-    u.gdiSlot = NextGdiSlot();
     PROCESS_MEMORY_COUNTERS_EX mem = {};
     mem.cb = sizeof(mem);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof(mem));
-    u.privateBytes = mem.PrivateUsage;
-    u.workingSet = mem.WorkingSetSize;
     u.commit = mem.PagefileUsage;
+    u.workingSet = mem.WorkingSetSize;
+    u.gdiObjects = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    ::GetProcessHandleCount(::GetCurrentProcess(), &u.handles);
     return u;
+}
+
+int Fail(const char* what) {
+    fprintf(stderr, "compose_bench: %s\n", what);
+    return 1;
+}
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+// Serves messages until `done` holds; FALSE after `guardMs`.
+template <typename Done>
+bool PumpUntil(Done done, DWORD guardMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + guardMs;
+    for (;;) {
+        Pump();
+        if (done()) return true;
+        if (::GetTickCount64() >= deadline) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+double Milliseconds(const LARGE_INTEGER& t0, const LARGE_INTEGER& t1, const LARGE_INTEGER& freq) {
+    return 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The yardstick: a graphics on a 32-bit DIB section's DC, the background drawn onto it.
+class CBackgroundAlone {
+public:
+    CBackgroundAlone(int width, int height) : m_width(width), m_height(height) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_dc = ::CreateCompatibleDC(nullptr);
+        m_bitmap = ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_previous = ::SelectObject(m_dc, m_bitmap);
+        m_graphics = new Gdiplus::Graphics(m_dc);
+    }
+    ~CBackgroundAlone() {
+        delete m_graphics;
+        ::SelectObject(m_dc, m_previous);
+        ::DeleteObject(m_bitmap);
+        ::DeleteDC(m_dc);
+    }
+    bool Ready() const { return m_bitmap && m_graphics && m_graphics->GetLastStatus() == Gdiplus::Ok; }
+    // One drawing; false when GDI+ refused it.
+    bool Draw(Gdiplus::Image* picture) {
+        Gdiplus::Status s = m_graphics->DrawImage(picture, 0, 0, m_width, m_height);
+        m_graphics->Flush(Gdiplus::FlushIntentionSync);
+        return s == Gdiplus::Ok;
+    }
+
+private:
+    int m_width, m_height;
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_previous = nullptr;
+    Gdiplus::Graphics* m_graphics = nullptr;
+};
+
+// Logs in as the program does with "automatic local login" in Set.ini and waits for the
+// temperature page to show its first readings. An empty text when it did; else what failed.
+std::string ShowTemperaturePage(CWemQorvDlg& dlg) {
+    Cpage* page = dlg.m_pPages[kPageTemp];
+    auto polls = [] { return std::atoi(QorvSim::Command("journal count step=execmethod target=GetValue").c_str()); };
+    if (!PumpUntil([&] { return page && page->m_hWnd && page->IsWindowVisible(); }, 30000))
+        return "the automatic local login did not show the temperature page";
+    int rows = 0;
+    {
+        auto lock = page->LockRecords();
+        rows = page->m_idList.count;
+    }
+    if (rows == 0) return "the temperature page found no sensors";
+    // The worker's first poll (its timer ticks every 5 s) fills the values.
+    if (!PumpUntil([&] { return polls() >= rows; }, 30000)) return "the temperature page was never polled";
+    PumpUntil([] { return false; }, 500);   // the frame that poll asked for
+    return std::string();
+}
+
+void PrintUsage(const char* name, const std::vector<std::pair<int, Usage>>& at,
+                unsigned long long (*value)(const Usage&)) {
+    printf("%-28s", name);
+    for (const auto& a : at) printf("  %8d: %-10llu", a.first, value(a.second));
+    printf("  (%+lld)\n", static_cast<long long>(value(at.back().second)) - static_cast<long long>(value(at.front().second)));
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    int passes = argc > 1 ? _wtoi(argv[1]) : 500;
+    int passes = argc > 1 ? _wtoi(argv[1]) : 1000;
     if (passes < 10) passes = 10;
+    const std::wstring view = argc > 2 ? argv[2] : L"login";
+    const bool temperature = view == L"temperature";
+    if (!temperature && view != L"login") return Fail("the view is login or temperature");
 
+    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return Fail("GDI+ did not start");
     LoadSharedPictures();
+    if (!g_pImgBackground) return Fail("the background picture did not load");
+    const int width = static_cast<int>(g_pImgBackground->GetWidth());
+    const int height = static_cast<int>(g_pImgBackground->GetHeight());
+
+    CScratchDir dir;   // Set.ini and the login log of this run
+    wcscpy_s(g_szExeDir, dir.Dir().c_str());
+    wcscpy_s(g_szIniPath, dir.File(L"Set.ini").c_str());
+    if (temperature) {
+        if (QorvSim::RegisterInProcess() != S_OK) return Fail("the in-process simulator could not be registered");
+        QorvSim::Command("reset");
+        dir.WriteFile(L"Set.ini", "[SETUP]\r\nValue=1\r\n");   // automatic local login, no sensor log
+    }
+
+    int code = 0;
     {
         CWemQorvDlg dlg;
-        if (!dlg.Create(IDD_QORVPLUS_DIALOG)) {
-            fprintf(stderr, "compose_bench: the main window could not be created\n");
-            return 1;
-        }
+        theBenchApp.m_pMainWnd = &dlg;
+        if (!dlg.Create(IDD_QORVPLUS_DIALOG)) return Fail("the main window could not be created");
         dlg.ShowWindow(SW_SHOWNA);
-        g_szStatus.Set(L"Connecting to the server...");
+        Pump();
+        if (temperature) {
+            std::string failed = ShowTemperaturePage(dlg);
+            if (!failed.empty()) {
+                dlg.DestroyWindow();
+                return Fail(failed.c_str());
+            }
+        }
+
+        CBackgroundAlone yardstick(width, height);
+        if (!yardstick.Ready()) return Fail("no graphics for the background picture alone");
 
         // warm-up: fonts, codecs and caches of the platform settle in the first passes
-        for (int i = 0; i < 20; ++i) dlg.RenderLayeredWindow();
-        Usage before = Measure();
-        std::vector<double> ms;
-        ms.reserve(static_cast<size_t>(passes));
+        for (int i = 0; i < 20; ++i) {
+            dlg.RenderLayeredWindow();
+            yardstick.Draw(g_pImgBackground);
+            Pump();
+        }
+        if (!(dlg.GetExStyle() & WS_EX_LAYERED)) return Fail("no frame was pushed");
+
+        std::vector<std::pair<int, Usage>> usage;
+        usage.emplace_back(0, Measure());
+        std::vector<double> pass, background;
+        pass.reserve(static_cast<size_t>(passes));
         LARGE_INTEGER freq, t0, t1;
         ::QueryPerformanceFrequency(&freq);
+        // Each pass has something to show: the status text comes and goes, as a reading
+        // changes, so the changed part of every frame is pushed.
+        const wchar_t* const statuses[] = {L"Connecting to the server...", L""};
         for (int i = 0; i < passes; ++i) {
+            g_szStatus.Set(statuses[i % 2]);
             ::QueryPerformanceCounter(&t0);
             dlg.RenderLayeredWindow();
             ::QueryPerformanceCounter(&t1);
-            ms.push_back(1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+            pass.push_back(Milliseconds(t0, t1, freq));
+            if (i % 4 == 0) {   // the yardstick under the same load as the passes
+                ::QueryPerformanceCounter(&t0);
+                if (!yardstick.Draw(g_pImgBackground)) return Fail("the background picture could not be drawn");
+                ::QueryPerformanceCounter(&t1);
+                background.push_back(Milliseconds(t0, t1, freq));
+            }
+            Pump();
+            if (i + 1 == 1000 && passes > 1000) usage.emplace_back(1000, Measure());
         }
-        Usage after = Measure();
-        std::sort(ms.begin(), ms.end());
+        usage.emplace_back(passes, Measure());
+
+        const double medianPass = Median(pass);
+        const double medianBackground = Median(background);
+        if (medianPass <= 0 || medianBackground <= 0) return Fail("the timer measured nothing");
+        if (temperature && !dlg.m_pPages[kPageTemp]->IsWindowVisible()) return Fail("the temperature page went away");
+
+        std::sort(pass.begin(), pass.end());
+        printf("view: %s\n", temperature ? "temperature page, logged in locally on the demo board" : "login view");
         printf("passes: %d\n", passes);
-        printf("median pass: %.3f ms (min %.3f, 90th %.3f)\n", ms[ms.size() / 2], ms.front(),
-               ms[ms.size() * 9 / 10]);
-        printf("GDI objects: %lu -> %lu (%+ld)\n", before.gdi, after.gdi, static_cast<long>(after.gdi) - static_cast<long>(before.gdi));
-        printf("USER objects: %lu -> %lu (%+ld)\n", before.user, after.user, static_cast<long>(after.user) - static_cast<long>(before.user));
-        printf("handles: %lu -> %lu (%+ld)\n", before.handles, after.handles, static_cast<long>(after.handles) - static_cast<long>(before.handles));
-        printf("kernel handles (system list): %lu -> %lu (%+ld)\n", before.kernelHandles, after.kernelHandles,
-               static_cast<long>(after.kernelHandles) - static_cast<long>(before.kernelHandles));
-        printf("next GDI handle slot: %u -> %u (%+d)\n", before.gdiSlot, after.gdiSlot,
-               static_cast<int>(after.gdiSlot) - static_cast<int>(before.gdiSlot));
-        auto bytes = [](const char* name, SIZE_T a, SIZE_T b) {
-            printf("%s: %llu -> %llu (%+lld)\n", name, static_cast<unsigned long long>(a),
-                   static_cast<unsigned long long>(b), static_cast<long long>(b) - static_cast<long long>(a));
-        };
-        bytes("private bytes", before.privateBytes, after.privateBytes);
-        bytes("working set", before.workingSet, after.workingSet);
-        bytes("committed", before.commit, after.commit);
-        dlg.DestroyWindow();
+        printf("median pass: %.3f ms (min %.3f, 90th %.3f)\n", medianPass, pass.front(), pass[pass.size() * 9 / 10]);
+        printf("background picture alone: median %.3f ms (%zu drawings)\n", medianBackground, background.size());
+        printf("pass / background alone: %.2f\n", medianPass / medianBackground);
+
+        const Usage& first = usage.front().second;
+        if (first.gdiInUse == 0) return Fail("the GDI slots in use could not be counted");
+        if (first.kernelHandles == 0) return Fail("the system's handle list could not be read");
+        if (first.commit == 0) return Fail("the committed memory could not be read");
+        printf("after %d passes (the first column: after the warm-up):\n", passes);
+        PrintUsage("GDI handle slots in use", usage, [](const Usage& u) { return static_cast<unsigned long long>(u.gdiInUse); });
+        PrintUsage("kernel handles (system list)", usage, [](const Usage& u) { return static_cast<unsigned long long>(u.kernelHandles); });
+        PrintUsage("committed bytes", usage, [](const Usage& u) { return static_cast<unsigned long long>(u.commit); });
+        PrintUsage("working set bytes", usage, [](const Usage& u) { return static_cast<unsigned long long>(u.workingSet); });
+        // Counts that this platform may not keep: shown only where it does.
+        if (first.gdiObjects)
+            PrintUsage("GDI objects", usage, [](const Usage& u) { return static_cast<unsigned long long>(u.gdiObjects); });
+        if (first.handles)
+            PrintUsage("handles", usage, [](const Usage& u) { return static_cast<unsigned long long>(u.handles); });
+
+        g_bClosing = 1;   // as the close button: the pages stop, nothing is composed any more
+        dlg.SendMessage(WM_CLOSE);
+        Pump();
+        if (dlg.m_hWnd) dlg.DestroyWindow();
+        theBenchApp.m_pMainWnd = nullptr;
+    }
+    if (temperature) {
+        WMIACCESS::g_WmiMethod.Close();
+        QorvSim::RevokeInProcess();
     }
     DeleteSharedPictures();
     Gdiplus::GdiplusShutdown(token);
-    return 0;
+    return code;
 }

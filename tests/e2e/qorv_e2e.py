@@ -263,9 +263,21 @@ class Program:
             raise E2EError("the program did not end within %g s" % timeout)
 
     def leftovers(self):
-        """Our processes still alive: anything started from this scratch folder."""
-        out = subprocess.run(["pgrep", "-f", self.dir], capture_output=True, text=True)
-        return [int(p) for p in out.stdout.split()]
+        """Our processes still alive: anything started from this scratch folder. A 32-bit
+        program shows its command line in the Windows form (Z:\\tmp\\...)."""
+        forms = (self.dir, "Z:" + self.dir.replace("/", "\\"))
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    command = f.read().decode(errors="replace")
+            except OSError:
+                continue
+            if any(form in command for form in forms):
+                found.append(int(entry))
+        return found
 
     def stop(self):
         """Ends the program (if still running) and everything started from its folder."""
