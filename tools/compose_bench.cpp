@@ -17,10 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CSkinCache.h"
 #include "CTempPage.h"
+#include "LayeredFrame.h"
 #include "PageState.h"
 #include "PageTable.h"
 #include "ProgramPaths.h"
@@ -30,6 +33,7 @@
 #include "SimApi.h"
 #include "StatusText.h"
 #include "WemQorvDlg.h"
+#include "WindowMessages.h"
 #include "WmiMethod.h"
 #include "resource.h"
 
@@ -143,30 +147,14 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The yardstick: a graphics on a 32-bit DIB section's DC, the background drawn onto it.
+// The yardstick: a graphics on a 32-bit DIB section's DC (as the frame's), the background
+// drawn onto it.
 class CBackgroundAlone {
 public:
     CBackgroundAlone(int width, int height) : m_width(width), m_height(height) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_dc = ::CreateCompatibleDC(nullptr);
-        m_bitmap = ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_previous = ::SelectObject(m_dc, m_bitmap);
-        m_graphics = new Gdiplus::Graphics(m_dc);
+        if (m_surface.Prepare(width, height)) m_graphics.reset(new Gdiplus::Graphics(m_surface.Dc(CLayeredFrame::kLayer)));
     }
-    ~CBackgroundAlone() {
-        delete m_graphics;
-        ::SelectObject(m_dc, m_previous);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_dc);
-    }
-    bool Ready() const { return m_bitmap && m_graphics && m_graphics->GetLastStatus() == Gdiplus::Ok; }
+    bool Ready() const { return m_graphics && m_graphics->GetLastStatus() == Gdiplus::Ok; }
     // One drawing; false when GDI+ refused it.
     bool Draw(Gdiplus::Image* picture) {
         Gdiplus::Status s = m_graphics->DrawImage(picture, 0, 0, m_width, m_height);
@@ -176,10 +164,8 @@ public:
 
 private:
     int m_width, m_height;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_previous = nullptr;
-    Gdiplus::Graphics* m_graphics = nullptr;
+    CLayeredFrame m_surface;
+    std::unique_ptr<Gdiplus::Graphics> m_graphics;
 };
 
 // Logs in as the program does with "automatic local login" in Set.ini and waits for the
@@ -287,6 +273,24 @@ int wmain(int argc, wchar_t** argv) {
         }
         usage.emplace_back(passes, Measure());
 
+        // A frame pushed whole (the platform showed the window anew, as after a restore) and a
+        // caret blink (the kept content again, the carets and the title texts over it).
+        std::vector<double> whole, caret;
+        for (int i = 0; i < 200; ++i) {
+            g_szStatus.Set(statuses[i % 2]);
+            dlg.SendMessage(WM_SHOWWINDOW, TRUE, 0);
+            ::QueryPerformanceCounter(&t0);
+            dlg.RenderLayeredWindow();
+            ::QueryPerformanceCounter(&t1);
+            whole.push_back(Milliseconds(t0, t1, freq));
+            Pump();
+            ::QueryPerformanceCounter(&t0);
+            dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
+            ::QueryPerformanceCounter(&t1);
+            caret.push_back(Milliseconds(t0, t1, freq));
+            Pump();
+        }
+
         const double medianPass = Median(pass);
         const double medianBackground = Median(background);
         if (medianPass <= 0 || medianBackground <= 0) return Fail("the timer measured nothing");
@@ -298,6 +302,8 @@ int wmain(int argc, wchar_t** argv) {
         printf("median pass: %.3f ms (min %.3f, 90th %.3f)\n", medianPass, pass.front(), pass[pass.size() * 9 / 10]);
         printf("background picture alone: median %.3f ms (%zu drawings)\n", medianBackground, background.size());
         printf("pass / background alone: %.2f\n", medianPass / medianBackground);
+        printf("pass with the whole frame pushed: median %.3f ms\n", Median(whole));
+        printf("caret blink pass: median %.3f ms\n", Median(caret));
 
         const Usage& first = usage.front().second;
         if (first.gdiInUse == 0) return Fail("the GDI slots in use could not be counted");
@@ -325,6 +331,7 @@ int wmain(int argc, wchar_t** argv) {
         QorvSim::RevokeInProcess();
     }
     DeleteSharedPictures();
+    CSkinCache::Release();
     Gdiplus::GdiplusShutdown(token);
     return code;
 }

@@ -4,6 +4,7 @@
 #include "WindowMessages.h"
 
 Gdiplus::Graphics* g_pGraphics = nullptr;
+std::vector<CaretNote>* g_pCaretNotes = nullptr;
 std::atomic<int> g_bClosing{0};
 const wchar_t kVersionText[] = L"V1.33";
 

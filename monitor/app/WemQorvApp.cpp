@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "CSkinCache.h"
 #include "ProgramPaths.h"
 #include "SharedPictures.h"
 #include "StatusText.h"
@@ -47,6 +48,7 @@ BOOL CWemQorvApp::InitInstance() {
 
 int CWemQorvApp::ExitInstance() {
     DeleteSharedPictures();
+    CSkinCache::Release();   // before GDI+ goes
     if (m_gdiplusToken) {
         Gdiplus::GdiplusShutdown(m_gdiplusToken);
         m_gdiplusToken = 0;

@@ -1,6 +1,7 @@
 #include "WemQorvDlg.h"
 
 #include "AboutDlg.h"
+#include "CSkinCache.h"
 #include "Reconnect.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
@@ -23,6 +24,8 @@ BEGIN_MESSAGE_MAP(CWemQorvDlg, CDialog)
     ON_WM_QUERYDRAGICON()
     ON_WM_LBUTTONDOWN()
     ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+    ON_MESSAGE(WM_SIZE, OnSizeOrShow)
+    ON_MESSAGE(WM_SHOWWINDOW, OnSizeOrShow)
     ON_WM_NCPAINT()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_LOGIN_DONE, OnLoginDone)
@@ -128,6 +131,7 @@ void CWemQorvDlg::OnPaint() {
         ::EndPaint(m_hWnd, &ps);
         return;
     }
+    m_frame.Forget();   // the platform asks for the whole window
     RenderLayeredWindow();
     CDialog::OnPaint();
 }
@@ -156,86 +160,197 @@ void CWemQorvDlg::OnClose() {
     CDialog::OnClose();
 }
 
-LRESULT CWemQorvDlg::OnLayerPaint(WPARAM, LPARAM) {
+LRESULT CWemQorvDlg::OnLayerPaint(WPARAM wParam, LPARAM) {
     if (g_bClosing) return 1;
+    // A caret blink changes nothing but the carets.
+    if (wParam == kCaretRepaint && BlinkCarets()) return 0;
     return RenderLayeredWindow();
+}
+
+LRESULT CWemQorvDlg::OnSizeOrShow(WPARAM, LPARAM) {
+    // The platform may have made the window's own copy of its frame anew.
+    m_frame.Forget();
+    return Default();
 }
 
 LRESULT CWemQorvDlg::RenderLayeredWindow() {
     if (!g_pImgBackground || !m_hWnd) return 0;
     const int width = static_cast<int>(g_pImgBackground->GetWidth());
     const int height = static_cast<int>(g_pImgBackground->GetHeight());
+    if (!m_frame.Prepare(width, height)) return 0;
+    ComposeContent(width, height);
 
-    HDC windowDc = ::GetDC(m_hWnd);
-    HDC frameDc = ::CreateCompatibleDC(windowDc);
-    // A 32-bit top-down DIB section keeps the alpha channel on every display; a bitmap
-    // compatible with a 24-bit screen would drop it and the window would not show.
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP frame = ::CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = ::SelectObject(frameDc, frame);
-
-    RECT windowRect;
-    GetWindowRect(&windowRect);
-    {
-        Gdiplus::Graphics graphics(frameDc);
-        graphics.DrawImage(g_pImgBackground, 0, 0, width, height);
-        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-        g_pGraphics = &graphics;
-
-        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
-        }
-        DrawTitleTexts(graphics, height);
-        graphics.Flush(Gdiplus::FlushIntentionSync);
-
-        ModifyStyleEx(0, WS_EX_LAYERED);
-        POINT topLeft = {windowRect.left, windowRect.top};
-        SIZE size = {width, height};
-        PushFrame(windowDc, frameDc, topLeft, size);
-        g_pGraphics = nullptr;
+    // The carets over the content, then the frame out.
+    m_frame.CopyContentToFrame();
+    DrawCarets(m_frame.Dc(CLayeredFrame::kFrame));
+    ModifyStyleEx(0, WS_EX_LAYERED);
+    RECT changed = m_frame.ChangedRect();
+    if (!::IsRectEmpty(&changed) || Moved()) {
+        if (PushFrame(m_frame.Dc(CLayeredFrame::kFrame), changed))
+            m_frame.Pushed();
+        else
+            m_frame.Forget();
     }
-    ::SelectObject(frameDc, previous);
-    ::DeleteObject(frame);
-    ::DeleteDC(frameDc);
-    ::ReleaseDC(m_hWnd, windowDc);
     return 0;
 }
 
-void CWemQorvDlg::DrawTitleTexts(Gdiplus::Graphics& graphics, int height) {
-    Gdiplus::FontFamily family(L"Arial");
-    {
-        Gdiplus::Font font(&family, 17, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-        Gdiplus::SolidBrush brush(Gdiplus::Color(0xFFFFFFFF));
-        graphics.DrawString(m_strServer, -1, &font, Gdiplus::RectF(24, 4, 0, 0), nullptr, &brush);
-        std::wstring status = g_szStatus.Get();
-        graphics.DrawString(status.c_str(), -1, &font, Gdiplus::RectF(140, 4, 0, 0), nullptr, &brush);
+BOOL CWemQorvDlg::BlinkCarets() {
+    // Over the frame on screen, while it is the kept content with its carets.
+    if (!m_frame.ContentKept() || !m_frame.Remembers() || Moved() || TitleTexts() != m_drawnTitles)
+        return FALSE;
+    RECT blink = {0, 0, 0, 0};
+    for (const CaretNote& note : m_caretNotes) {
+        m_frame.RestoreShown(note.place);   // the caret drawn last goes
+        ::UnionRect(&blink, &blink, &note.place);
     }
-    Gdiplus::SolidBrush versionBrush(Gdiplus::Color(0xFF1288A1));
+    if (::IsRectEmpty(&blink)) return TRUE;
+    DrawCarets(m_frame.ShownDc());
+    if (!PushFrame(m_frame.ShownDc(), blink)) m_frame.Forget();
+    return TRUE;
+}
+
+void CWemQorvDlg::DrawCarets(HDC dc) {
+    Gdiplus::Graphics graphics(dc);
+    g_pGraphics = &graphics;
+    for (const CaretNote& note : m_caretNotes) {
+        if (::IsChild(m_hWnd, note.window) && ::IsWindowVisible(note.window))
+            ::SendMessageW(note.window, WM_LAYER_CARET, 0, 0);
+    }
+    graphics.Flush(Gdiplus::FlushIntentionSync);
+    g_pGraphics = nullptr;
+}
+
+void CWemQorvDlg::ComposeContent(int width, int height) {
+    // The children in the platform's order, read once (each step asks the window server).
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+
+    // The fixed layer: the background and the window's own buttons, composed again only when
+    // one of them changed its look.
+    std::vector<CMyButton*> buttons;
+    for (CMyButton* button : m_pPageButtons) {
+        if (button && button->m_hWnd) buttons.push_back(button);
+    }
+    for (CMyButton* button : {&m_btnMin, &m_btnClose}) {
+        if (button->m_hWnd) buttons.push_back(button);
+    }
+    auto ownButton = [&](HWND child) -> const CMyButton* {
+        for (const CMyButton* button : buttons) {
+            if (button->m_hWnd == child) return button;
+        }
+        return nullptr;
+    };
+    std::vector<LayerLook> looks;
+    looks.push_back(LayerLook{nullptr, TRUE, g_pImgBackground, 0, CString(), CString(), 0, RECT{0, 0, width, height}, 0, 0, 0});
+    for (HWND child : children) {
+        if (const CMyButton* b = ownButton(child)) {
+            looks.push_back(LayerLook{child, b->IsWindowVisible(), b->m_pImgCurrent, b->m_crCurrent, b->GetCaption(),
+                                      b->m_strFontName, b->m_fFontSize, b->m_rect, b->m_fTextX, b->m_fTextY,
+                                      b->m_bPageHosted});
+        }
+    }
+    if (!m_frame.LayerKept() || looks != m_layerLooks) {
+        m_frame.ClearLayer();
+        Gdiplus::Graphics graphics(m_frame.Dc(CLayeredFrame::kLayer));
+        graphics.DrawImage(g_pImgBackground, 0, 0, width, height);
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        g_pGraphics = &graphics;
+        for (const LayerLook& look : looks) {
+            if (look.window && look.visible) ::SendMessageW(look.window, WM_LAYER_PAINT, 0, 0);
+        }
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        g_pGraphics = nullptr;
+        m_layerLooks.swap(looks);
+        m_frame.LayerComposed();
+    }
+
+    // The content: the layer, then every other visible child in the platform's order (none
+    // overlaps the window's own buttons), then the title texts. The edits note their carets.
+    m_frame.CopyLayerToContent();
+    Gdiplus::Graphics graphics(m_frame.Dc(CLayeredFrame::kContent));
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    g_pGraphics = &graphics;
+    m_caretNotes.clear();
+    g_pCaretNotes = &m_caretNotes;
+    for (HWND child : children) {
+        if (!ownButton(child) && ::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
+    }
+    g_pCaretNotes = nullptr;
+    // The title texts, drawn after the children and so on top of them.
+    m_drawnTitles = TitleTexts();
+    DrawTitleTexts(graphics, height);
+    graphics.Flush(Gdiplus::FlushIntentionSync);
+    g_pGraphics = nullptr;
+    m_frame.ContentComposed();
+}
+
+std::wstring CWemQorvDlg::TitleTexts() const {
+    std::wstring texts = m_strServer.str();
+    texts += L'\n';
+    texts += g_szStatus.Get();
+    texts += L'\n';
+    texts += m_nPageMask != 0 ? m_strVersion.str() : std::wstring(kVersionText);
+    return texts;
+}
+
+void CWemQorvDlg::DrawTitleTexts(Gdiplus::Graphics& graphics, int height) {
+    const Gdiplus::Font* title = CSkinCache::Font(L"Arial", 17, Gdiplus::FontStyleBold);
+    const Gdiplus::SolidBrush* white = CSkinCache::Brush(0xFFFFFFFF);
+    graphics.DrawString(m_strServer, -1, title, Gdiplus::RectF(24, 4, 0, 0), nullptr, white);
+    std::wstring status = g_szStatus.Get();
+    graphics.DrawString(status.c_str(), -1, title, Gdiplus::RectF(140, 4, 0, 0), nullptr, white);
+    const Gdiplus::SolidBrush* versionBrush = CSkinCache::Brush(0xFF1288A1);
     if (m_nPageMask != 0) {
-        Gdiplus::Font font(&family, 16, Gdiplus::FontStyleBoldItalic, Gdiplus::UnitPixel);
-        graphics.DrawString(m_strVersion, -1, &font,
-                            Gdiplus::RectF(190, static_cast<Gdiplus::REAL>(height - 41), 0, 0),
-                            nullptr, &versionBrush);
+        graphics.DrawString(m_strVersion, -1, CSkinCache::Font(L"Arial", 16, Gdiplus::FontStyleBoldItalic),
+                            Gdiplus::RectF(190, static_cast<Gdiplus::REAL>(height - 41), 0, 0), nullptr,
+                            versionBrush);
     } else {
-        Gdiplus::Font font(&family, 19, Gdiplus::FontStyleBoldItalic, Gdiplus::UnitPixel);
-        graphics.DrawString(kVersionText, -1, &font,
-                            Gdiplus::RectF(320, static_cast<Gdiplus::REAL>(height - 58), 0, 0),
-                            nullptr, &versionBrush);
+        graphics.DrawString(kVersionText, -1, CSkinCache::Font(L"Arial", 19, Gdiplus::FontStyleBoldItalic),
+                            Gdiplus::RectF(320, static_cast<Gdiplus::REAL>(height - 58), 0, 0), nullptr,
+                            versionBrush);
     }
 }
 
-BOOL CWemQorvDlg::PushFrame(HDC windowDc, HDC frameDc, POINT topLeft, SIZE size) {
+BOOL CWemQorvDlg::Moved() const {
+    RECT windowRect;
+    ::GetWindowRect(m_hWnd, &windowRect);
+    return windowRect.left != m_pushedAt.x || windowRect.top != m_pushedAt.y;
+}
+
+BOOL CWemQorvDlg::PushFrame(HDC frameDc, const RECT& part) {
+    RECT windowRect;
+    GetWindowRect(&windowRect);
+    POINT topLeft = {windowRect.left, windowRect.top};
+    SIZE size = {m_frame.Width(), m_frame.Height()};
     POINT source = {0, 0};
-    if (g_bUpdateLayeredWindowFound && g_pfnUpdateLayeredWindow)
-        return g_pfnUpdateLayeredWindow(m_hWnd, windowDc, &topLeft, &size, frameDc, &source, 0,
-                                        &m_blend, ULW_ALPHA);
-    return ::UpdateLayeredWindow(m_hWnd, windowDc, &topLeft, &size, frameDc, &source, 0, &m_blend,
-                                 ULW_ALPHA);
+    HDC windowDc = ::GetDC(m_hWnd);
+    // Only the part, where the platform takes one and keeps the rest; else the whole frame.
+    typedef BOOL(WINAPI * IndirectFn)(HWND, const UPDATELAYEREDWINDOWINFO*);
+    static const IndirectFn indirect = reinterpret_cast<IndirectFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
+    const RECT whole = {0, 0, size.cx, size.cy};
+    BOOL pushed;
+    if (indirect && m_frame.Remembers() && !Moved() && !::EqualRect(&part, &whole)) {
+        UPDATELAYEREDWINDOWINFO info = {};
+        info.cbSize = sizeof(info);
+        info.hdcDst = windowDc;
+        info.pptDst = &topLeft;
+        info.psize = &size;
+        info.hdcSrc = frameDc;
+        info.pptSrc = &source;
+        info.pblend = &m_blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = &part;
+        pushed = indirect(m_hWnd, &info);
+    } else if (g_bUpdateLayeredWindowFound && g_pfnUpdateLayeredWindow) {
+        pushed = g_pfnUpdateLayeredWindow(m_hWnd, windowDc, &topLeft, &size, frameDc, &source, 0, &m_blend,
+                                          ULW_ALPHA);
+    } else {
+        pushed = ::UpdateLayeredWindow(m_hWnd, windowDc, &topLeft, &size, frameDc, &source, 0, &m_blend,
+                                       ULW_ALPHA);
+    }
+    ::ReleaseDC(m_hWnd, windowDc);
+    if (pushed) m_pushedAt = topLeft;
+    return pushed;
 }

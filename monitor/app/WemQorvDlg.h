@@ -3,10 +3,15 @@
 
 #include "ClassLib.h"
 #include "CMyButton.h"
+#include "LayeredFrame.h"
 #include "PageTable.h"
+#include "RenderState.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
+
+#include <string>
+#include <vector>
 
 class CWemQorvDlg : public CDialog {
 public:
@@ -16,7 +21,9 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // One compose pass: the background, every visible child, the title texts, pushed as the
-    // window's layered frame. Returns 0.
+    // window's layered frame. Returns 0. The background and the window's own buttons come
+    // from a layer kept until one of them changes; only what changed since the last frame is
+    // pushed.
     LRESULT RenderLayeredWindow();
 
     CString m_strServer;    // drawn in the title area; empty until a login succeeds
@@ -40,7 +47,8 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point);
     void OnNcPaint();
     void OnClose();
-    LRESULT OnLayerPaint(WPARAM, LPARAM);
+    LRESULT OnLayerPaint(WPARAM wParam, LPARAM);
+    LRESULT OnSizeOrShow(WPARAM, LPARAM);
     LRESULT OnLoginDone(WPARAM automatic, LPARAM);
     void OnPageButton(UINT id);
     LRESULT OnSaveSettings(WPARAM, LPARAM);
@@ -56,8 +64,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The frame without its carets: the fixed layer, the other children, the title texts.
+    void ComposeContent(int width, int height);
     void DrawTitleTexts(Gdiplus::Graphics& graphics, int height);
-    BOOL PushFrame(HDC windowDc, HDC frameDc, POINT topLeft, SIZE size);
+    std::wstring TitleTexts() const;
+    // The noted carets, drawn through a surface on `dc`.
+    void DrawCarets(HDC dc);
+    // A caret blink over the frame on screen; FALSE when a whole pass is needed for it.
+    BOOL BlinkCarets();
+    // The window is not where the last frame was pushed.
+    BOOL Moved() const;
+    // Pushes `frameDc`'s picture as the window's frame: `part` of it where that can be done,
+    // else the whole. FALSE when the platform refused it.
+    BOOL PushFrame(HDC frameDc, const RECT& part);
     void ConstructPages();
     void CreateLoginView();
     // Stops and deletes the pages, their bar buttons and pictures; closing also takes the
@@ -71,6 +90,33 @@ private:
     BOOL m_bPagesCreated = FALSE;
     BOOL m_bFirmwareLocked = FALSE;
     BLENDFUNCTION m_blend = {};
+
+    // What the fixed layer was composed from: the background, then each of the window's own
+    // buttons as it looked.
+    struct LayerLook {
+        HWND window;
+        BOOL visible;
+        Gdiplus::Image* picture;
+        DWORD colour;
+        CString caption;
+        CString font;
+        float size;
+        RECT rect;
+        float textX;
+        float textY;
+        BOOL pageHosted;
+        bool operator==(const LayerLook& o) const {
+            return window == o.window && visible == o.visible && picture == o.picture && colour == o.colour &&
+                   caption == o.caption && font == o.font && size == o.size && ::EqualRect(&rect, &o.rect) &&
+                   textX == o.textX && textY == o.textY && pageHosted == o.pageHosted;
+        }
+        bool operator!=(const LayerLook& o) const { return !(*this == o); }
+    };
+    CLayeredFrame m_frame;
+    std::vector<LayerLook> m_layerLooks;
+    std::vector<CaretNote> m_caretNotes;   // the carets owed over the kept content
+    std::wstring m_drawnTitles;            // the title texts in the kept content
+    POINT m_pushedAt = {0, 0};             // where the last frame was pushed
 };
 
 // UpdateLayeredWindow looked up in user32.dll by the main window.

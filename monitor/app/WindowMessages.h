@@ -15,3 +15,8 @@ const UINT WM_RECONNECTED = 0x46D;
 
 // wParam of the WM_LAYER_PAINT that a page worker sends after a poll.
 const WPARAM kPollRepaint = 1010;
+// wParam of the WM_LAYER_PAINT of an edit's caret blink: nothing but the caret changed.
+const WPARAM kCaretRepaint = 1011;
+
+// To an edit that noted its caret during a pass (RenderState.h): draw the caret now.
+const UINT WM_LAYER_CARET = WM_APP + 0x130;

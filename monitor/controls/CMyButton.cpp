@@ -1,5 +1,6 @@
 #include "CMyButton.h"
 
+#include "CSkinCache.h"
 #include "RenderState.h"
 #include "SkinControl.h"
 #include "WindowMessages.h"
@@ -41,14 +42,14 @@ void CMyButton::ShowHover() {
     m_pImgCurrent = m_pImgHover;
     m_crCurrent = m_crHover;
     m_bHover = TRUE;
-    RequestLayerPaint();
+    RequestPaintIfShown(this);
 }
 
 void CMyButton::ShowNormalUnlessSelected() {
     if (m_bSelected) return;
     m_pImgCurrent = m_pImgNormal;
     m_crCurrent = m_crNormal;
-    RequestLayerPaint();
+    RequestPaintIfShown(this);
 }
 
 void CMyButton::OnMouseMove(UINT flags, CPoint point) {
@@ -87,11 +88,10 @@ LRESULT CMyButton::OnLayerPaint(WPARAM, LPARAM) {
     CString caption = GetCaption();
     if (caption.IsEmpty()) return 0;
 
-    Gdiplus::SolidBrush brush(Gdiplus::Color(ArgbFromStored(m_crCurrent)));
-    Gdiplus::FontFamily family(m_strFontName);
-    Gdiplus::Font font(&family, m_fFontSize, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    const Gdiplus::SolidBrush* brush = CSkinCache::Brush(ArgbFromStored(m_crCurrent));
+    const Gdiplus::Font* font = CSkinCache::Font(m_strFontName, m_fFontSize, Gdiplus::FontStyleBold);
+    const Gdiplus::StringFormat* format =
+        CSkinCache::Format(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentNear, 0);
 
     Gdiplus::RectF box;
     box.X = static_cast<Gdiplus::REAL>(m_rect.left + dx) + m_fTextX;
@@ -103,6 +103,6 @@ LRESULT CMyButton::OnLayerPaint(WPARAM, LPARAM) {
         box.Y = m_fTextY;
         box.Height = static_cast<Gdiplus::REAL>(m_rect.bottom) - m_fTextY;
     }
-    g->DrawString(caption, -1, &font, box, &format, &brush);
+    g->DrawString(caption, -1, font, box, format, brush);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "CMyCheckBox.h"
 
+#include "CSkinCache.h"
 #include "RenderState.h"
 #include "SkinControl.h"
 #include "WindowMessages.h"
@@ -46,7 +47,7 @@ void CMyCheckBox::OnClicked() {
 
 void CMyCheckBox::OnSetFocusNotify() {
     m_pImgCurrent = PictureFor(TRUE);
-    RequestLayerPaint();
+    RequestPaintIfShown(this);
 }
 
 void CMyCheckBox::OnKillFocusNotify() {
@@ -58,7 +59,7 @@ void CMyCheckBox::OnMouseMove(UINT flags, CPoint point) {
     if (!m_bHover) {
         m_bHover = TRUE;
         m_pImgCurrent = PictureFor(TRUE);
-        RequestLayerPaint();
+        RequestPaintIfShown(this);
         SetClassCursor(m_hWnd, m_hCursor);
     }
     CButton::OnMouseMove(flags, point);
@@ -67,7 +68,7 @@ void CMyCheckBox::OnMouseMove(UINT flags, CPoint point) {
 void CMyCheckBox::OnMouseLeave() {
     m_bHover = FALSE;
     m_pImgCurrent = PictureFor(FALSE);
-    RequestLayerPaint();
+    RequestPaintIfShown(this);
     CButton::OnMouseLeave();
 }
 
@@ -83,15 +84,13 @@ LRESULT CMyCheckBox::OnLayerPaint(WPARAM, LPARAM) {
     DrawImageStretched(g, m_pImgCurrent, x, y, x + w, y + h);
     if (m_strText.IsEmpty()) return 0;
 
-    Gdiplus::SolidBrush brush(Gdiplus::Color(m_bAbsolute ? 0xFF000000 : 0xFF009FB9));
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(&family, 14, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentCenter);
-    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    const Gdiplus::SolidBrush* brush = CSkinCache::Brush(m_bAbsolute ? 0xFF000000 : 0xFF009FB9);
+    const Gdiplus::Font* font = CSkinCache::Font(L"Arial", 14, Gdiplus::FontStyleBold);
+    const Gdiplus::StringFormat* format =
+        CSkinCache::Format(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, 0);
     Gdiplus::RectF box(static_cast<Gdiplus::REAL>(x + w), static_cast<Gdiplus::REAL>(y),
                        static_cast<Gdiplus::REAL>(m_rect.right - m_rect.left - w),
                        static_cast<Gdiplus::REAL>(m_rect.bottom - m_rect.top));
-    g->DrawString(m_strText, -1, &font, box, &format, &brush);
+    g->DrawString(m_strText, -1, font, box, format, brush);
     return 0;
 }

@@ -1,11 +1,15 @@
 #include "CMyEDIT.h"
 
+#include <cmath>
+
+#include "CSkinCache.h"
 #include "RenderState.h"
 #include "SkinControl.h"
 #include "WindowMessages.h"
 
 BEGIN_MESSAGE_MAP(CMyEDIT, CEdit)
     ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+    ON_MESSAGE(WM_LAYER_CARET, OnLayerCaret)
     ON_WM_CREATE()
     ON_WM_TIMER()
     ON_WM_MOUSEMOVE()
@@ -90,7 +94,8 @@ void CMyEDIT::OnChange() {
 
 void CMyEDIT::StartBlinking() {
     SetTimer(kCaretTimer, kCaretPeriod);
-    RequestLayerPaint();
+    m_bBlinkPaused = FALSE;
+    RequestPaintIfShown(this);
 }
 
 void CMyEDIT::OnSetFocusNotify() {
@@ -110,16 +115,21 @@ void CMyEDIT::OnLButtonDown(UINT flags, CPoint point) {
 void CMyEDIT::OnKillFocus(CWnd* newFocus) {
     CEdit::OnKillFocus(newFocus);
     m_bFocused = FALSE;
+    m_bBlinkPaused = FALSE;
     KillTimer(kCaretTimer);
 }
 
 void CMyEDIT::OnTimer(UINT_PTR id) {
     if (id == kCaretTimer) {
-        if (m_bFocused) {
-            m_bBlinkTick = TRUE;
-            RequestLayerPaint();
-        } else {
+        if (!m_bFocused) {
             KillTimer(kCaretTimer);
+        } else if (!IsWindowVisible()) {
+            // A hidden edit blinks nothing: the blinking goes on when it is drawn again.
+            KillTimer(kCaretTimer);
+            m_bBlinkPaused = TRUE;
+        } else {
+            m_bBlinkTick = TRUE;
+            if (HWND main = CWinApp::GetMainHwnd()) ::SendMessageW(main, WM_LAYER_PAINT, kCaretRepaint, 0);
         }
     }
     CEdit::OnTimer(id);
@@ -129,14 +139,14 @@ void CMyEDIT::OnMouseMove(UINT flags, CPoint point) {
     TrackMouseLeave(m_hWnd);
     if (!m_bHover) {
         m_bHover = TRUE;
-        if (!m_bFocused) RequestLayerPaint();
+        if (!m_bFocused) RequestPaintIfShown(this);
     }
     CEdit::OnMouseMove(flags, point);
 }
 
 void CMyEDIT::OnMouseLeave() {
     m_bHover = FALSE;
-    if (!m_bFocused) RequestLayerPaint();
+    if (!m_bFocused) RequestPaintIfShown(this);
     CEdit::OnMouseLeave();
 }
 
@@ -146,12 +156,10 @@ LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
     const bool password = IsPassword();
     CString text = GetShownText();
 
-    Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000));
-    Gdiplus::FontFamily family(m_strFontName);
-    Gdiplus::Font font(&family, m_fFontSize, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-    Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsLineLimit);
-    format.SetAlignment(Gdiplus::StringAlignmentNear);
-    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    const Gdiplus::SolidBrush* brush = CSkinCache::Brush(0xFF000000);
+    const Gdiplus::Font* font = CSkinCache::Font(m_strFontName, m_fFontSize, Gdiplus::FontStyleRegular);
+    const Gdiplus::StringFormat* format = CSkinCache::Format(
+        Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, Gdiplus::StringFormatFlagsLineLimit);
 
     float x = static_cast<float>(m_rect.left + (m_bPageHosted ? kPageOffsetX : 0));
     float y = static_cast<float>(m_rect.top + (m_bPageHosted ? kPageOffsetY : 0));
@@ -165,7 +173,7 @@ LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
 
     auto measure = [&](const CString& s) {
         Gdiplus::RectF bounds;
-        g->MeasureString(s, -1, &font, Gdiplus::PointF(0, 0), &bounds);
+        g->MeasureString(s, -1, font, Gdiplus::PointF(0, 0), &bounds);
         return bounds.Width;
     };
     float m = measure(text);
@@ -180,17 +188,40 @@ LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
         width = m;
     }
     if (m == 0) m = 4;
-    g->DrawString(text, -1, &font, Gdiplus::RectF(x, y, width, height), &format, &brush);
+    g->DrawString(text, -1, font, Gdiplus::RectF(x, y, width, height), format, brush);
 
-    if (password) y += 5;
-    if (m_bFocused && m_bBlinkTick) {
-        m_bBlinkTick = FALSE;
-        if (m_bCaretOn) {
-            if (password) y -= 10;
-            Gdiplus::Pen pen(Gdiplus::Color(0xFF000000), 1);
-            g->DrawLine(&pen, x + m, y + 3, x + m, y + height - 8);
-        }
-        m_bCaretOn = !m_bCaretOn;
+    // The caret's place, for this frame and the blinks until the next: a password edit's
+    // caret stands 5 rows above its text's place.
+    if (password) y -= 5;
+    m_fCaretX = x + m;
+    m_fCaretTop = y + 3;
+    m_fCaretBottom = y + height - 8;
+    if (m_bBlinkPaused && m_bFocused) {
+        m_bBlinkPaused = FALSE;
+        SetTimer(kCaretTimer, kCaretPeriod);
+    }
+    if (!g_pCaretNotes) {
+        DrawCaret(g);
+    } else if (m_bFocused) {
+        // Drawn over the finished frame: the line and a pixel around it.
+        const RECT place = {static_cast<LONG>(std::floor(m_fCaretX)) - 1, static_cast<LONG>(std::floor(m_fCaretTop)) - 1,
+                            static_cast<LONG>(std::ceil(m_fCaretX)) + 2, static_cast<LONG>(std::ceil(m_fCaretBottom)) + 2};
+        g_pCaretNotes->push_back(CaretNote{m_hWnd, place});
     }
     return 0;
+}
+
+LRESULT CMyEDIT::OnLayerCaret(WPARAM, LPARAM) {
+    if (Gdiplus::Graphics* g = SkinSurface(this)) DrawCaret(g);
+    return 0;
+}
+
+void CMyEDIT::DrawCaret(Gdiplus::Graphics* g) {
+    if (!m_bFocused || !m_bBlinkTick) return;
+    m_bBlinkTick = FALSE;
+    if (m_bCaretOn) {
+        Gdiplus::Pen pen(Gdiplus::Color(0xFF000000), 1);
+        g->DrawLine(&pen, m_fCaretX, m_fCaretTop, m_fCaretX, m_fCaretBottom);
+    }
+    m_bCaretOn = !m_bCaretOn;
 }

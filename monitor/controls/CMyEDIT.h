@@ -48,6 +48,7 @@ public:
 
 protected:
     LRESULT OnLayerPaint(WPARAM, LPARAM);
+    LRESULT OnLayerCaret(WPARAM, LPARAM);
     int OnCreate(LPCREATESTRUCTW create);
     void OnTimer(UINT_PTR id);
     void OnMouseMove(UINT flags, CPoint point);
@@ -63,6 +64,14 @@ protected:
 private:
     bool IsPassword() const { return (GetStyle() & ES_PASSWORD) != 0; }
     void StartBlinking();
+    // The caret step of a frame: a pending tick is used up, the caret drawn when it is on.
+    void DrawCaret(Gdiplus::Graphics* g);
+
+    // Where the last drawing put the caret, and whether blinking waits for the edit to show.
+    float m_fCaretX = 0;
+    float m_fCaretTop = 0;
+    float m_fCaretBottom = 0;
+    BOOL m_bBlinkPaused = FALSE;
 
     mutable std::mutex m_textLock;   // the watchdog page's threads read the text
 };

@@ -7,6 +7,10 @@ Gdiplus::Graphics* SkinSurface(const CWnd* wnd) {
     return g_pGraphics;
 }
 
+void RequestPaintIfShown(const CWnd* wnd) {
+    if (wnd->IsWindowVisible()) RequestLayerPaint();
+}
+
 void TrackMouseLeave(HWND wnd) {
     TRACKMOUSEEVENT track = {};
     track.cbSize = sizeof(track);

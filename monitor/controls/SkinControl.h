@@ -21,6 +21,10 @@ inline Gdiplus::ARGB ArgbFromStored(DWORD stored) {
 // The surface of the pass in progress when `wnd` and all its parents are visible, else null.
 Gdiplus::Graphics* SkinSurface(const CWnd* wnd);
 
+// Asks for a frame after a change of `wnd`'s look, when it shows (a hidden control's look is
+// drawn by the pass that shows it).
+void RequestPaintIfShown(const CWnd* wnd);
+
 // Asks for a WM_MOUSELEAVE when the mouse leaves `wnd`.
 void TrackMouseLeave(HWND wnd);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CSkinCache.h"
 #include "RenderState.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
@@ -16,7 +17,10 @@ public:
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&m_token, &input, nullptr));
     }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+    void TearDown() override {
+        CSkinCache::Release();
+        Gdiplus::GdiplusShutdown(m_token);
+    }
 
 private:
     ULONG_PTR m_token = 0;

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "CMyButton.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
+#include "StatusText.h"
 #include "WemQorvDlg.h"
 #include "WindowMessages.h"
 #include "resource.h"
@@ -26,6 +28,43 @@ BEGIN_MESSAGE_MAP(CRecorder, CWnd)
     ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
 END_MESSAGE_MAP()
 
+// A child that owes a caret whenever it is drawn, as a focused edit does.
+class CCaretOwner : public CWnd {
+public:
+    LRESULT OnLayerPaint(WPARAM, LPARAM) {
+        ++m_draws;
+        if (g_pCaretNotes) g_pCaretNotes->push_back(CaretNote{m_hWnd, RECT{20, 300, 23, 320}});
+        return 0;
+    }
+    LRESULT OnLayerCaret(WPARAM, LPARAM) {
+        ++m_carets;
+        m_caretOnSurface = g_pGraphics != nullptr;
+        return 0;
+    }
+    int m_draws = 0;
+    int m_carets = 0;
+    bool m_caretOnSurface = false;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCaretOwner, CWnd)
+    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+    ON_MESSAGE(WM_LAYER_CARET, OnLayerCaret)
+END_MESSAGE_MAP()
+
+// A bar button that counts its drawings.
+class CCountingButton : public CMyButton {
+public:
+    LRESULT OnLayerPaint(WPARAM w, LPARAM l) {
+        ++m_draws;
+        return CMyButton::OnLayerPaint(w, l);
+    }
+    int m_draws = 0;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCountingButton, CMyButton)
+    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+END_MESSAGE_MAP()
+
 // One main window for the suite: hiding a shown top-level window costs Wine a two-second
 // wait for a window manager that a bare X server does not have.
 class LayerPaintTest : public ::testing::Test {
@@ -35,14 +74,18 @@ protected:
         s_dlg = new CWemQorvDlg;
         s_shown = new CRecorder;
         s_hidden = new CRecorder;
+        s_caret = new CCaretOwner;
         ASSERT_TRUE(s_dlg->Create(IDD_QORVPLUS_DIALOG));
         RECT r = {10, 10, 60, 40};
         ASSERT_TRUE(s_shown->CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, r, s_dlg, 1));
         ASSERT_TRUE(s_hidden->CreateEx(0, L"STATIC", L"", WS_CHILD, r, s_dlg, 2));
+        RECT below = {10, 300, 60, 330};
+        ASSERT_TRUE(s_caret->CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, below, s_dlg, 3));
         s_dlg->ShowWindow(SW_SHOWNA);
     }
     static void TearDownTestSuite() {
         s_dlg->DestroyWindow();
+        delete s_caret;
         delete s_hidden;
         delete s_shown;
         delete s_dlg;
@@ -57,6 +100,7 @@ protected:
     static CWemQorvDlg* s_dlg;
     static CRecorder* s_shown;
     static CRecorder* s_hidden;
+    static CCaretOwner* s_caret;
     CWemQorvDlg& m_dlg = *s_dlg;
     CRecorder& m_shown = *s_shown;
     CRecorder& m_hidden = *s_hidden;
@@ -64,6 +108,7 @@ protected:
 CWemQorvDlg* LayerPaintTest::s_dlg = nullptr;
 CRecorder* LayerPaintTest::s_shown = nullptr;
 CRecorder* LayerPaintTest::s_hidden = nullptr;
+CCaretOwner* LayerPaintTest::s_caret = nullptr;
 
 TEST_F(LayerPaintTest, APassAsksEveryVisibleChildToDrawOnTheSharedSurface) {
     EXPECT_EQ(0, m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0));
@@ -101,6 +146,71 @@ TEST_F(LayerPaintTest, FromAnotherThreadTheUiThreadDoesTheWork) {
     ::CloseHandle(done);
     EXPECT_EQ(0, result);
     EXPECT_EQ(1, m_shown.m_calls);
+}
+
+TEST_F(LayerPaintTest, ACaretBlinkDrawsTheCaretsOverTheFrameShown) {
+    CCaretOwner& owner = *s_caret;
+    owner.m_draws = owner.m_carets = 0;
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    EXPECT_EQ(1, owner.m_draws);
+    EXPECT_EQ(1, owner.m_carets) << "a whole pass draws the carets too";
+
+    EXPECT_EQ(0, m_dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0));
+    EXPECT_EQ(1, m_shown.m_calls) << "nothing else is composed again";
+    EXPECT_EQ(1, owner.m_draws);
+    EXPECT_EQ(2, owner.m_carets);
+    EXPECT_TRUE(owner.m_caretOnSurface);
+
+    // Any other request composes everything again.
+    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, 0);
+    EXPECT_EQ(2, m_shown.m_calls);
+    EXPECT_EQ(3, owner.m_carets);
+
+    // A blink after a new status text shows that text too.
+    g_szStatus.Set(L"Server is OFF Line");
+    m_dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
+    EXPECT_EQ(3, m_shown.m_calls);
+    g_szStatus.Clear();
+
+    // A caret owner that went out of sight draws no caret.
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    const int carets = owner.m_carets;
+    owner.ShowWindow(SW_HIDE);
+    m_dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
+    EXPECT_EQ(carets, owner.m_carets);
+    owner.ShowWindow(SW_SHOW);
+}
+
+TEST_F(LayerPaintTest, TheWindowsOwnButtonsAreDrawnAgainOnlyWhenTheirLookChanges) {
+    auto* button = new CCountingButton;
+    button->m_strFontName = L"Arial";
+    button->m_fFontSize = 12;
+    button->m_crNormal = button->m_crCurrent = 0xFFFFFFFF;
+    button->m_crHover = 0xFF9F8923;
+    button->m_pImgNormal = button->m_pImgHover = button->m_pImgCurrent = g_pImgClose;
+    ASSERT_TRUE(button->Create(L"FAN", WS_VISIBLE, RECT{491, 49, 540, 86}, &m_dlg, 1008, 0, 71, 0));
+    m_dlg.m_pPageButtons[1] = button;
+
+    m_dlg.RenderLayeredWindow();
+    EXPECT_EQ(1, button->m_draws);
+    m_dlg.RenderLayeredWindow();
+    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, 0);
+    EXPECT_EQ(1, button->m_draws) << "kept in the layer";
+    EXPECT_EQ(3, m_shown.m_calls) << "the other children draw on every pass";
+
+    button->m_crCurrent = button->m_crHover;
+    m_dlg.RenderLayeredWindow();
+    EXPECT_EQ(2, button->m_draws);
+    button->SetCaption(L"FANS");
+    m_dlg.RenderLayeredWindow();
+    EXPECT_EQ(3, button->m_draws);
+    button->ShowWindow(SW_HIDE);
+    m_dlg.RenderLayeredWindow();
+    EXPECT_EQ(3, button->m_draws);
+
+    m_dlg.m_pPageButtons[1] = nullptr;
+    button->DestroyWindow();
+    delete button;
 }
 
 TEST_F(LayerPaintTest, TheWindowItself) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CSkinCache.h"
 #include "LoadPngResource.h"
 #include "SharedPictures.h"
 
@@ -11,7 +12,10 @@ public:
         Gdiplus::GdiplusStartupInput input;
         Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
     }
-    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+    void TearDown() override {
+        CSkinCache::Release();
+        Gdiplus::GdiplusShutdown(m_token);
+    }
 
 private:
     ULONG_PTR m_token = 0;

@@ -10,6 +10,7 @@
 #include "CMyButton.h"
 #include "CMyCheckBox.h"
 #include "CMyEDIT.h"
+#include "CSkinCache.h"
 #include "SharedPictures.h"
 #include "WemQorvDlg.h"
 #include "WindowMessages.h"
@@ -108,6 +109,7 @@ public:
             m_pMainWnd = nullptr;
         }
         DeleteSharedPictures();
+        CSkinCache::Release();
         Gdiplus::GdiplusShutdown(token);
         return FALSE;
     }
