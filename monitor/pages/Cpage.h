@@ -49,6 +49,8 @@ public:
     BOOL StopRequested();
     // No worker was started, or it has ended.
     BOOL WorkerEnded() const;
+    // The page window exists and shows (from any thread).
+    BOOL PageVisible() const;
 
     // Stops the workers of `count` pages (null entries skipped) and waits at most `timeoutMs`
     // for all of them, serving this thread's messages meanwhile (a worker may be waiting in
@@ -93,6 +95,11 @@ public:
     std::atomic<BOOL> m_bStopRequested{FALSE};
 
 protected:
+    // The size of a picture, or the given one without it.
+    static SIZE PictureSize(Gdiplus::Image* image, int width, int height);
+    // A picture at its own size with its top-left corner at (x, y); nothing without one.
+    static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);
+
     LRESULT OnLayerPaint(WPARAM, LPARAM);
     void OnLButtonDown(UINT flags, CPoint point);
     LRESULT OnCheckChangedMsg(WPARAM wParam, LPARAM lParam) { return OnCheckChanged(wParam, lParam); }

@@ -1,5 +1,7 @@
 #include "SkinTestBed.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "RenderState.h"
@@ -147,7 +149,9 @@ BOOL PumpUntil(const std::function<bool()>& done, DWORD guardMs) {
         if (done()) return TRUE;
         const ULONGLONG now = ::GetTickCount64();
         if (now >= deadline) return FALSE;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+        // A condition that another thread makes true comes with no message: look again soon.
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 10)),
+                                    QS_ALLINPUT);
     }
 }
 
