@@ -534,3 +534,33 @@ def run_with_service(module):
     finally:
         module.SERVICE.stop()
     sys.exit(0 if ok else 1)
+
+
+class SimConnection:
+    """One open control connection to the simulator service, for many commands in a row (a
+    benchmark that changes the board ten times a second); the service of QORV_SIM_PORT."""
+
+    def __init__(self, port=None, timeout=30):
+        port = int(port or os.environ["QORV_SIM_PORT"])
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.answers = self.sock.makefile("rb")
+
+    def cmd(self, line):
+        self.sock.sendall((line + "\n").encode())
+        lines = []
+        while True:
+            raw = self.answers.readline()
+            if not raw:
+                raise E2EError("the simulator service closed the connection at %r" % line)
+            text = raw.decode(errors="replace").rstrip("\r\n")
+            if text == ".":
+                break
+            lines.append(text[1:] if text.startswith(".") else text)
+        answer = "\n".join(lines)
+        if answer.startswith("error"):
+            raise E2EError("simulator: %r -> %r" % (line, answer))
+        return answer
+
+    def close(self):
+        self.answers.close()
+        self.sock.close()
