@@ -9,7 +9,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import _RE_DRAW, QorvProgram, parse_gdiplus_trace, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import (_RE_DRAW, QorvProgram, parse_gdiplus_trace, pe_machine, run_with_service,  # noqa: E402
+                      wait_for)
 # The remote demo machine and the login view's controls.
 from test_login import (IP_EDIT, LOGIN_BUTTON, PASSWORD, PASSWORD_EDIT, REMOTE, REMOTE_BUTTON,  # noqa: E402
                         USER, USER_EDIT)
@@ -71,13 +72,15 @@ _RE_FORMAT_GONE = re.compile(r"GdipDeleteStringFormat \((\w+)\)")
 _RE_IMAGE = re.compile(r"GdipDrawImageRectRect \(\w+, \w+, (-?[\d.]+), (-?[\d.]+), ([\d.]+), ([\d.]+),")
 
 
-def host_processor():
+def host_processor(exe):
     """What Linux reports: the first processor's fields, the cores, the logical processors and
-    the first four caches (level, size in KB, ways) in the order the processor lists them."""
+    the first four caches (level, size in KB, ways) in the order the processor lists them. A
+    32-bit program sees at most 32 logical processors, a 64-bit one 64."""
     with open("/proc/cpuinfo") as f:
         blocks = [dict((k.strip(), v.strip()) for k, _, v in (line.partition(":") for line in block.splitlines()))
                   for block in f.read().strip().split("\n\n")]
-    cores = {(b.get("physical id"), b.get("core id")) for b in blocks}
+    seen = min(os.sysconf("SC_NPROCESSORS_ONLN"), 32 if pe_machine(exe) == "i386" else 64)
+    cores = {(b.get("physical id"), b.get("core id")) for b in blocks[:seen]}
     caches = []
     folder = "/sys/devices/system/cpu/cpu0/cache"
     names = sorted((n for n in os.listdir(folder) if n.startswith("index")), key=lambda n: int(n[5:])) \
@@ -87,7 +90,7 @@ def host_processor():
             with open(os.path.join(folder, name, field)) as f:
                 return f.read().strip()
         caches.append((int(read("level")), int(read("size").rstrip("K")), int(read("ways_of_associativity"))))
-    return blocks[0], len(cores), os.sysconf("SC_NPROCESSORS_ONLN"), caches
+    return blocks[0], len(cores), seen, caches
 
 
 def string_alignments(lines):
@@ -143,7 +146,7 @@ class LocalCpuPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
-        cls.info, cls.cores, cls.threads, cls.caches = host_processor()
+        cls.info, cls.cores, cls.threads, cls.caches = host_processor(ARGS.exe)
         cls.intel = cls.info.get("vendor_id", "").endswith("Intel")
         cls.prog = CpuProgram(ARGS.exe, ARGS.winlist, ini="[SETUP]\nValue=1\n").start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
