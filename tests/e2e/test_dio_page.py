@@ -194,8 +194,9 @@ class DioPageTest(unittest.TestCase):
         SERVICE.cmd("board dio outputs=0x81")
         self.wait_shown(0xA5, 0x81)
         self.prog.save_settings()
+        # The output levels in hex, above them the input count's bit that the pin word carries.
         with open(os.path.join(self.prog.dir, "Set.ini")) as f:
-            self.assertRegex(f.read(), r"\[DIO\]\s*Value=[0-9a-f]*81\s")
+            self.assertRegex(f.read(), r"\[DIO\]\s*Value=100081\s")
         SERVICE.cmd("board dio outputs=0x3C")
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x3C)
