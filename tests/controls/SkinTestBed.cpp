@@ -96,6 +96,8 @@ LRESULT CTestMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:   // recorded only: no move loop in a test
     case WM_CHECK_CHANGED:
     case WM_EDIT_CHANGED:
+    case WM_SAVE_SETTINGS:
+    case WM_LOAD_SETTINGS:
         m_received.push_back({message, wParam, lParam, L""});
         return 0;
     case WM_COMMAND: {

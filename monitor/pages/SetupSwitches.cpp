@@ -1,0 +1,64 @@
+#include "SetupSwitches.h"
+
+#include "SettingsFile.h"
+
+CSetupSwitches::CSetupSwitches(const SetupEnvironment& env, CSetupSwitchesHost& host)
+    : m_env(env), m_host(host)
+{
+}
+
+LRESULT CSetupSwitches::OnCheckChanged(WPARAM nID, LPARAM)
+{
+    // The boxes' own state counts, not the message's.
+    if (nID == kBeepSwitchId) {
+        if (m_host.GetCheck(kBeepSwitchId))
+            StartPolling();
+        else
+            m_host.SetBeepTimer(0);
+    } else if (nID == kRecordInfoId) {
+        m_env.logEnabled->store(m_host.GetCheck(kRecordInfoId));
+    }
+    m_host.RequestRedraw();
+    return 0;
+}
+
+void CSetupSwitches::StartPolling()
+{
+    if (m_host.GetCheck(kBeepSwitchId))
+        m_host.SetBeepTimer(kBeepPeriod);
+}
+
+bool CSetupSwitches::TickWanted(UINT_PTR timerId) const
+{
+    return timerId == kBeepTimer && m_env.alarmFlags->load() != 0;
+}
+
+void CSetupSwitches::SaveSettings()
+{
+    int bits = 0;
+    if (m_host.GetCheck(kAutoSettingId))
+        bits |= CSettingsFile::kAutoLogin;
+    if (m_env.wmi->IsRemote())
+        bits |= CSettingsFile::kRemote;
+    if (m_host.GetCheck(kRecordInfoId))
+        bits |= CSettingsFile::kLogging;
+    if (m_host.GetCheck(kBeepSwitchId))
+        bits |= CSettingsFile::kBeep;
+    CSettingsFile(m_env.iniPath).WriteInt(CSettingsFile::kSetup, CSettingsFile::kValue, bits);
+}
+
+void CSetupSwitches::LoadSettings()
+{
+    const std::wstring text = CSettingsFile(m_env.iniPath).Read(CSettingsFile::kSetup, CSettingsFile::kValue);
+    if (text.empty())
+        return;
+    const int bits = CSettingsFile::LeadingNumber(text);
+    m_host.SetCheck(kAutoSettingId, bits & CSettingsFile::kAutoLogin);
+    m_host.SetCheck(kRecordInfoId, bits & CSettingsFile::kLogging);
+    m_env.logEnabled->store(bits & CSettingsFile::kLogging);
+    // A clear beep bit leaves a running beeper alone.
+    if (bits & CSettingsFile::kBeep) {
+        m_host.SetCheck(kBeepSwitchId, 1);
+        OnCheckChanged(kBeepSwitchId, 0);
+    }
+}
