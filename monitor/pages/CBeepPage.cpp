@@ -100,6 +100,7 @@ BOOL CBeepPage::OnInitDialog()
     LoadPngResource(module, 192, &m_pImages[kButtonSlot]);
     LoadPngResource(module, 193, &m_pImages[kButtonHoverSlot]);
     CreateControls();
+    StartWorker(BeepThreadProc);
     return TRUE;
 }
 
@@ -177,4 +178,14 @@ void CBeepPage::OnClose()
     // The Beep Switch's timer belongs to this window: it ends before the window does.
     StopPollTimer();
     Cpage::OnClose();
+}
+
+DWORD WINAPI BeepThreadProc(LPVOID param)
+{
+    CBeepPage* page = static_cast<CBeepPage*>(param);
+    // A beep asks for no frame.
+    return page->RunWorker([page] {
+        page->m_pSwitches->Tick();
+        return false;
+    });
 }

@@ -39,7 +39,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend DWORD WINAPI BeepThreadProc(LPVOID page);
+
     class Host;
     std::unique_ptr<Host> m_pHost;
     std::unique_ptr<CSetupSwitches> m_pSwitches;
 };
+
+// The beeper's worker (its argument is the page): one "BIOSBEEP" per tick of the page.
+DWORD WINAPI BeepThreadProc(LPVOID page);

@@ -33,6 +33,22 @@ bool CSetupSwitches::TickWanted(UINT_PTR timerId) const
     return timerId == kBeepTimer && m_env.alarmFlags->load() != 0;
 }
 
+WmiResult CSetupSwitches::Tick()
+{
+    if (m_host.IsStopping())
+        return WMI_OK;
+    const WmiResult result = m_env.wmi->BiosBeep();
+    if (result != WMI_NOT_CONNECTED && result != WMI_CONNECTION_LOST)
+        return result;
+    // The offline handling, in this order.
+    m_env.status->Set(L"Server is OFF Line");
+    m_host.InvalidatePage();
+    m_host.RequestRedraw();
+    m_host.SetBeepTimer(0);
+    m_host.ReportConnectionLost();
+    return result;
+}
+
 void CSetupSwitches::SaveSettings()
 {
     int bits = 0;

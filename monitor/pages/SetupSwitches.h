@@ -45,6 +45,10 @@ public:
     void StartPolling();
     // Whether a tick of this timer is to wake the beeper: timer 100 while an alarm is raised.
     bool TickWanted(UINT_PTR timerId) const;
+    // The beeper's step on a tick: "BIOSBEEP". 0 and 6 (no beeper) are silent and the next
+    // tick tries again; 8 (not connected: no call is made) and 17 run the offline handling,
+    // which leaves the connected flag and the switch as they are. Returns the result.
+    WmiResult Tick();
 
     void SaveSettings();
     void LoadSettings();

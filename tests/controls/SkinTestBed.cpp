@@ -153,6 +153,16 @@ BOOL PumpUntil(const std::function<bool()>& done, DWORD guardMs) {
     }
 }
 
+BOOL PollUntil(const std::function<bool()>& done, DWORD guardMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + guardMs;
+    for (;;) {
+        PumpPending();
+        if (done()) return TRUE;
+        if (::GetTickCount64() >= deadline) return FALSE;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
 BOOL PumpUntilSignalled(HANDLE handle, DWORD guardMs) {
     const ULONGLONG deadline = ::GetTickCount64() + guardMs;
     for (;;) {

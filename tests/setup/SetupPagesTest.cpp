@@ -14,6 +14,9 @@
 #include "SharedPictures.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
+#include "WmiMethod.h"
+
+using WMIACCESS::g_WmiMethod;
 
 namespace {
 
@@ -23,6 +26,14 @@ class SetupPagesTest : public PageWindowTest {
 protected:
     CBeepPage* OpenSetup() { return OpenPage<CBeepPage>(7, L"SETUP"); }
     CLogPage* OpenEventList() { return OpenPage<CLogPage>(6, L"Event List"); }
+
+    // The beeps the simulated board has sounded.
+    static int Beeps()
+    {
+        const std::string answer = Sim("get beeper");
+        const size_t at = answer.find("beeps=");
+        return at == std::string::npos ? -1 : std::stoi(answer.substr(at + 6));
+    }
 
     // Red pixels in the line of text that starts at (40, top).
     static int RedLine(Gdiplus::Bitmap& frame, int top) { return CountPixels(frame, 40, top, 540, top + 26, kRed); }
@@ -155,4 +166,50 @@ TEST_F(SetupPagesTest, EventListShowsOnlyTheAlarmsSetInTheirOrder)
     EXPECT_EQ(RedLineEnd(*frame, 240), ends[2]);
     EXPECT_EQ(RedLine(*frame, 270), 0);
     EXPECT_EQ(CountPixels(*frame, 0, 180, 40, 270, kRed), 0) << "the texts begin at x 40";
+}
+
+TEST_F(SetupPagesTest, TimerTickWakesTheWorkerForOneBeepPerTick)
+{
+    OpenSetup();
+    Item(1501)->SendMessage(BM_CLICK);
+    ASSERT_TRUE(PollTimerRuns());   // now at a minute: only the ticks sent here count
+    int expected = 0;
+    for (uint32_t flags : {1u, 2u, 3u}) {
+        g_nAlarmFlags = flags;
+        m_page->SendMessage(WM_TIMER, Cpage::kPollTimer);
+        ++expected;
+        EXPECT_TRUE(PollUntil([&] { return Beeps() >= expected; })) << flags;
+    }
+    EXPECT_EQ(Beeps(), expected);
+    EXPECT_TRUE(m_main.Received(WM_CONNECTION_LOST).empty());
+}
+
+TEST_F(SetupPagesTest, LostConnectionStopsTheBeeperBeforeTheMainWindowHears)
+{
+    CBeepPage* page = OpenSetup();
+    Item(1501)->SendMessage(BM_CLICK);
+    ASSERT_TRUE(PollTimerRuns());
+    m_main.ClearReceived();
+    bool timerRan = true;
+    size_t paintsBefore = 0;
+    m_main.m_onConnectionLost = [&] {
+        timerRan = PollTimerRuns();
+        paintsBefore = m_main.Received(WM_LAYER_PAINT).size();
+    };
+    Sim("fault execmethod BIOSBEEP hr=RPC_S_SERVER_UNAVAILABLE times=1");
+    g_nAlarmFlags = 1;
+    m_page->SendMessage(WM_TIMER, Cpage::kPollTimer);
+    ASSERT_TRUE(PumpUntil([&] { return !m_main.Received(WM_CONNECTION_LOST).empty(); }));
+    m_main.m_onConnectionLost = nullptr;
+
+    EXPECT_EQ(m_main.Received(WM_CONNECTION_LOST)[0].status, L"Server is OFF Line");
+    ASSERT_EQ(paintsBefore, 1u) << "the frame is asked for first";
+    EXPECT_EQ(m_main.Received(WM_LAYER_PAINT)[0].status, L"Server is OFF Line");
+    EXPECT_FALSE(timerRan) << "the timer is stopped before the main window hears";
+    EXPECT_TRUE(page->m_chkBeepSwitch.m_bChecked);
+    EXPECT_TRUE(g_WmiMethod.IsConnected());
+
+    // A reconnection starts it again while the switch is on.
+    page->StartPolling();
+    EXPECT_TRUE(PollTimerRuns());
 }

@@ -191,3 +191,99 @@ TEST_F(SetupSwitchesTest, LocalSaveWritesOnlyValueWithTheRemoteBitClear)
     EXPECT_EQ(Read(CSettingsFile::kBlockLen), L"16");
     EXPECT_TRUE(m_host.events.empty()) << "Save asks for no repaint";
 }
+
+namespace {
+
+const std::vector<std::string> kOffline = {"invalidate", "redraw", "timer stopped", "lost"};
+
+int Beeps()
+{
+    const std::string answer = QorvSim::Command("get beeper");
+    const size_t at = answer.find("beeps=");
+    return at == std::string::npos ? -1 : std::stoi(answer.substr(at + 6));
+}
+
+int BeepCalls() { return std::stoi(QorvSim::Command("journal count step=execmethod target=BIOSBEEP")); }
+
+}  // namespace
+
+TEST_F(SetupSwitchesTest, EveryTickWithAnAlarmBeepsOnce)
+{
+    for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+        m_alarmFlags = flags;
+        const int before = Beeps();
+        for (int tick = 0; tick < 3; ++tick) {
+            if (m_switches.TickWanted(CSetupSwitches::kBeepTimer)) {
+                EXPECT_EQ(m_switches.Tick(), WMI_OK);
+            }
+        }
+        EXPECT_EQ(Beeps() - before, flags ? 3 : 0) << flags;
+    }
+    EXPECT_TRUE(m_host.events.empty());
+    EXPECT_TRUE(m_status.IsEmpty());
+}
+
+TEST_F(SetupSwitchesTest, SwitchOffDuringAnAlarmStopsTheTimerAndKeepsTheAlarm)
+{
+    m_alarmFlags = 3;
+    m_host.checks[kBeep] = 1;
+    m_switches.OnCheckChanged(kBeep, 1);
+    m_host.checks[kBeep] = 0;
+    m_switches.OnCheckChanged(kBeep, 0);
+    EXPECT_EQ(m_host.timer, 0u);
+    EXPECT_EQ(m_alarmFlags.load(), 3u);
+}
+
+TEST_F(SetupSwitchesTest, TickWhileNotConnectedCallsNothingAndReportsTheLoss)
+{
+    // Another page's call found the connection gone.
+    Sim("fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1");
+    ObjectValue value{};
+    ASSERT_EQ(m_wmi.GetValue(0x10, &value), WMI_CONNECTION_LOST);
+    ASSERT_FALSE(m_wmi.IsConnected());
+    m_host.timer = 1000;
+
+    EXPECT_EQ(m_switches.Tick(), WMI_NOT_CONNECTED);
+    EXPECT_EQ(BeepCalls(), 0);
+    // Status text first, then the page, the frame, the timer and the main window.
+    EXPECT_EQ(m_host.events, kOffline);
+    for (const std::wstring& status : m_host.statusAt)
+        EXPECT_EQ(status, L"Server is OFF Line");
+    EXPECT_EQ(m_host.timer, 0u);
+}
+
+TEST_F(SetupSwitchesTest, LostCallReportsTheLossAndLeavesTheConnectedFlag)
+{
+    Sim("fault execmethod BIOSBEEP hr=RPC_S_CALL_FAILED times=1");
+    EXPECT_EQ(m_switches.Tick(), WMI_CONNECTION_LOST);
+    EXPECT_EQ(m_host.events, kOffline);
+    EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
+    EXPECT_TRUE(m_wmi.IsConnected());
+
+    // The next call goes through; a beep never clears the status text.
+    m_host.events.clear();
+    EXPECT_EQ(m_switches.Tick(), WMI_OK);
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_TRUE(m_host.events.empty());
+    EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
+}
+
+TEST_F(SetupSwitchesTest, BoardWithoutBeeperStaysSilentAndTriesAgain)
+{
+    Sim("board beeper absent");
+    m_status.Set(L"kept");
+    EXPECT_EQ(m_switches.Tick(), WMI_EXEC_FAILED);
+    EXPECT_EQ(m_switches.Tick(), WMI_EXEC_FAILED);
+    EXPECT_EQ(BeepCalls(), 2);
+    EXPECT_TRUE(m_host.events.empty());
+    EXPECT_EQ(m_status.Get(), L"kept");
+    EXPECT_TRUE(m_wmi.IsConnected());
+}
+
+TEST_F(SetupSwitchesTest, ClosingPageMakesNoCall)
+{
+    m_host.stopping = true;
+    m_switches.Tick();
+    EXPECT_EQ(BeepCalls(), 0);
+    EXPECT_TRUE(m_host.events.empty());
+}
