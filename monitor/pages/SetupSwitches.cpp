@@ -51,16 +51,29 @@ WmiResult CSetupSwitches::Tick()
 
 void CSetupSwitches::SaveSettings()
 {
+    const bool remote = m_env.wmi->IsRemote();
     int bits = 0;
     if (m_host.GetCheck(kAutoSettingId))
         bits |= CSettingsFile::kAutoLogin;
-    if (m_env.wmi->IsRemote())
+    if (remote)
         bits |= CSettingsFile::kRemote;
     if (m_host.GetCheck(kRecordInfoId))
         bits |= CSettingsFile::kLogging;
     if (m_host.GetCheck(kBeepSwitchId))
         bits |= CSettingsFile::kBeep;
-    CSettingsFile(m_env.iniPath).WriteInt(CSettingsFile::kSetup, CSettingsFile::kValue, bits);
+    const CSettingsFile settings(m_env.iniPath);
+    settings.WriteInt(CSettingsFile::kSetup, CSettingsFile::kValue, bits);
+    if (!remote)
+        return;
+
+    // The connection's own server, user and password, written as data whatever they hold;
+    // without a usable key no password is stored.
+    settings.Write(CSettingsFile::kSetup, CSettingsFile::kConnectInfo1,
+                   CSettingsFile::JoinConnectInfo(m_env.wmi->Server(), m_env.wmi->User()));
+    std::wstring password = m_env.wmi->Password();
+    settings.StorePassword(m_env.keyDir, password);
+    if (!password.empty())
+        SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
 }
 
 void CSetupSwitches::LoadSettings()

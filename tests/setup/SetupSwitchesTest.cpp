@@ -287,3 +287,56 @@ TEST_F(SetupSwitchesTest, ClosingPageMakesNoCall)
     EXPECT_EQ(BeepCalls(), 0);
     EXPECT_TRUE(m_host.events.empty());
 }
+
+// Remote Save: the connection's server, user and password as they are, '%' and all.
+class RemoteSaveTest : public SetupSwitchesTest {
+protected:
+    void SetUp() override
+    {
+        Sim("reset");
+        Sim("machine add 192.0.2.21 user=o%sp%n password=Qorv%42pw%s%%");
+        m_wmi.SetRemote(true);
+        ASSERT_EQ(m_wmi.Connect(L"192.0.2.21", L"o%sp%n", L"Qorv%42pw%s%%"), WMI_OK);
+    }
+    void TearDown() override
+    {
+        m_wmi.Close();
+        m_wmi.SetRemote(false);
+    }
+};
+
+TEST_F(RemoteSaveTest, WritesValueServerUserAndTheEncryptedPassword)
+{
+    m_dir.WriteFile(L"Set.ini", "[SETUP]\r\nConnectInfo3=1\r\n");
+    m_host.checks[kAuto] = 1;
+    m_switches.SaveSettings();
+    EXPECT_EQ(Read(CSettingsFile::kValue), L"3");
+    EXPECT_EQ(Read(CSettingsFile::kConnectInfo1), L"192.0.2.21 o%sp%n");
+    EXPECT_EQ(Read(CSettingsFile::kBlockLen), L"16");
+    const std::wstring hex = Read(CSettingsFile::kConnectInfo2);
+    EXPECT_EQ(hex.size(), 32u);
+    EXPECT_EQ(hex.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << "lower-case hex";
+    EXPECT_EQ(hex.find(L"Qorv"), std::wstring::npos);
+    EXPECT_EQ(Read(CSettingsFile::kConnectInfo3), L"1") << "the login view's key stays";
+
+    // The key file was made for it, and the password reads back exactly under it.
+    EXPECT_TRUE(m_dir.Exists(L"Credential.key"));
+    std::wstring password;
+    EXPECT_TRUE(CSettingsFile(m_iniPath).LoadStoredPassword(m_dir.Dir(), password));
+    EXPECT_EQ(password, L"Qorv%42pw%s%%");
+    EXPECT_EQ(m_dir.ReadFile(L"Set.ini").find("Qorv"), std::string::npos) << "never in the clear";
+}
+
+TEST_F(RemoteSaveTest, WithoutAUsableKeyNoPasswordIsStored)
+{
+    // A key file that is not one line of printable text: nothing can be encrypted under it, and
+    // an earlier stored password does not stay behind.
+    m_dir.WriteFile(L"Credential.key", "not\x01usable");
+    m_dir.WriteFile(L"Set.ini", "[SETUP]\r\nConnectInfo2=00112233445566778899aabbccddeeff\r\nps_block_len=16\r\n");
+    m_switches.SaveSettings();
+    EXPECT_EQ(Read(CSettingsFile::kValue), L"2");
+    EXPECT_EQ(Read(CSettingsFile::kConnectInfo1), L"192.0.2.21 o%sp%n");
+    EXPECT_EQ(Read(CSettingsFile::kConnectInfo2), L"");
+    EXPECT_EQ(Read(CSettingsFile::kBlockLen), L"0");
+    EXPECT_EQ(m_dir.ReadFile(L"Credential.key"), "not\x01usable") << "an existing key file is never replaced";
+}
