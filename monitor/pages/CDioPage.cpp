@@ -80,11 +80,7 @@ void CDioPage::CreatePins()
     for (const CDioPins::PinBox& pin : m_pLines->CreatePins(PictureSize(m_pImages[kToggleOff], 22, 22))) {
         CMyCheckBox* box = new CMyCheckBox;
         m_pPins[pin.entry] = box;
-        box->m_pImgUnchecked = m_pImages[kToggleOff];
-        box->m_pImgUncheckedHover = m_pImages[kToggleOff];
-        box->m_pImgChecked = m_pImages[kToggleOn];
-        box->m_pImgCheckedHover = m_pImages[kToggleOn];
-        box->m_pImgCurrent = m_pImages[kToggleOff];
+        box->SetPictures(m_pImages[kToggleOff], m_pImages[kToggleOn], m_pImages[kToggleOff], m_pImages[kToggleOn]);
         // An input line is read-only: a click reports its unchanged state.
         box->Create(L"", pin.input ? WS_VISIBLE | WS_GROUP : WS_VISIBLE, pin.rect, this, pin.id, 0);
     }

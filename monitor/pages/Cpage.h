@@ -74,6 +74,11 @@ public:
     // The offline handling alone (the three steps above).
     void ReportConnectionLost();
 
+    // Draws a picture at its own size with its top-left corner at (x, y); nothing without one.
+    static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);
+    // The size of a picture, or the given one without it.
+    static SIZE PictureSize(Gdiplus::Image* image, int width, int height);
+
     // The lock of the records, masks and member texts that a worker writes and a pass reads.
     // Hold it briefly: copy under it, draw outside it, never across a sent message.
     std::unique_lock<std::mutex> LockRecords() { return std::unique_lock<std::mutex>(m_recordLock); }
@@ -95,11 +100,6 @@ public:
     std::atomic<BOOL> m_bStopRequested{FALSE};
 
 protected:
-    // The size of a picture, or the given one without it.
-    static SIZE PictureSize(Gdiplus::Image* image, int width, int height);
-    // A picture at its own size with its top-left corner at (x, y); nothing without one.
-    static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);
-
     LRESULT OnLayerPaint(WPARAM, LPARAM);
     void OnLButtonDown(UINT flags, CPoint point);
     LRESULT OnCheckChangedMsg(WPARAM wParam, LPARAM lParam) { return OnCheckChanged(wParam, lParam); }
@@ -111,6 +111,8 @@ protected:
     void OnTimer(UINT_PTR id);
     // Called by the worker each time before it waits.
     virtual void OnWorkerWait() {}
+    // The page window's handle for a worker (NULL once the window is gone).
+    HWND WorkerWindow() const { return m_hWndPage; }
     // The window is gone: workers no longer reach it.
     void PostNcDestroy() override { m_hWndPage = nullptr; }
 

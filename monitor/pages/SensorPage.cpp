@@ -111,11 +111,7 @@ int CSensorPage::CreateItemControls()
 
         CMyCheckBox* c = new CMyCheckBox;
         m_pAlertChecks[i] = c;
-        c->m_pImgUnchecked = g_pImgUnchecked;
-        c->m_pImgChecked = g_pImgChecked;
-        c->m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
-        c->m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
-        c->m_pImgCurrent = g_pImgUnchecked;
+        c->UseSharedPictures();
         const RECT r = {kAlertLeft, top, kAlertLeft + box.cx, top + box.cy};
         c->Create(L"", WS_VISIBLE, r, this, CSensorRows::kAlertId + i, 0);
     }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "../pages/PageTestBed.h"
 #include "CDioPage.h"
-#include "PageTestBed.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
@@ -38,7 +38,7 @@ protected:
     // The page on the board; its 50 ms timer is stopped again: the test ticks the worker.
     CDioPage* Open()
     {
-        CDioPage* page = PageWindowTest::Open<CDioPage>(4, L"DIO");
+        CDioPage* page = OpenPage<CDioPage>(4, L"DIO");
         if (page) {
             EXPECT_TRUE(PollTimerRuns());
             ::KillTimer(*page, Cpage::kPollTimer);
@@ -78,7 +78,7 @@ protected:
     {
         const long before = SetDioCalls();
         ::SetEvent(m_page->m_hTickEvent);
-        ASSERT_TRUE(PumpUntil([&] { return SetDioCalls() > before; }));
+        ASSERT_TRUE(PollUntil([&] { return SetDioCalls() > before; }));
     }
 };
 
@@ -101,14 +101,11 @@ TEST_F(DioPageTest, StartUpCreatesTheBoxesFromTheFirstRead)
     EXPECT_EQ(Box(1516), nullptr);
     EXPECT_EQ(page->m_pPins[16], nullptr);
 
-    RECT r;
-    Box(1503)->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    RECT r = PageRect(1503);
     EXPECT_EQ(r.left, 30 + 180 + 19);
     EXPECT_EQ(r.top, 94);
     EXPECT_EQ(r.right - r.left, 22);
-    Box(1513)->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    r = PageRect(1513);
     EXPECT_EQ(r.left, 30 + 300 + 19);
     EXPECT_EQ(r.top, 258);
 
@@ -196,12 +193,12 @@ TEST_F(DioPageTest, LostConnectionStopsReadingUntilRestarted)
     EXPECT_EQ(lost[0].status, L"Server is OFF Line");
     EXPECT_EQ(g_szStatus.Get(), L"Server is OFF Line");
     // The worker has the page's thread stop the timer right after it told the main window.
-    EXPECT_TRUE(PumpUntil([&] { return !PollTimerRuns(); }));
+    EXPECT_TRUE(PollUntil([&] { return !PollTimerRuns(); }));
 
     // The main window reconnects and restarts the reads: the next one clears the text.
     ASSERT_EQ(g_WmiMethod.Connect(L"", L"", L""), WMI_OK);
     page->StartPolling();
-    ASSERT_TRUE(PumpUntil([] { return g_szStatus.IsEmpty(); }));
+    ASSERT_TRUE(PollUntil([] { return g_szStatus.IsEmpty(); }));
     EXPECT_TRUE(PollTimerRuns());
 }
 

@@ -188,20 +188,20 @@ class DioPageTest(unittest.TestCase):
             self.wait_shown(inputs, int(self.board()["outputs"], 16), after=before)
 
     def test_4_settings_round_trip_of_the_outputs(self):
-        if not hasattr(self.prog, "save_settings"):
-            self.skipTest("the SETUP page's Save and Load are not there yet")
         self.assertTrue(self.lamp_on, "needs the lamp pictures of test 1")
         SERVICE.cmd("board dio outputs=0x81")
         self.wait_shown(0xA5, 0x81)
         self.prog.save_settings()
         # The output levels in hex, above them the input count's bit that the pin word carries.
-        with open(os.path.join(self.prog.dir, "Set.ini")) as f:
-            self.assertRegex(f.read(), r"\[DIO\]\s*Value=100081\s")
+        self.assertEqual({"Value": "100081"}, self.prog.ini_section("DIO"))
         SERVICE.cmd("board dio outputs=0x3C")
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x3C)
         self.prog.load_settings()
         wait_for(lambda: self.board()["outputs"] == "0x00000081", 20, what="the saved outputs on the board")
+        # The value went to the board as stored, with the write flag.
+        self.assertEqual("1", SERVICE.cmd("journal count step=put target=SetDIO name=InData value=InData:VT_I4=%d"
+                                          % (0x01000000 | 0x100081)))
         before = len(passes(self.prog))
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x81, after=before)

@@ -2,7 +2,9 @@
 
 #include <cwchar>
 
+#include "PageState.h"
 #include "ProgramPaths.h"
+#include "SharedPictures.h"
 #include "SimApi.h"
 #include "StatusText.h"
 #include "WmiMethod.h"
@@ -13,6 +15,13 @@ void PageWindowTest::SetUpTestSuite()
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ASSERT_EQ(QorvSim::RegisterInProcess(), S_OK);
+    LoadSharedPictures();
+}
+
+void PageWindowTest::TearDownTestSuite()
+{
+    PumpPending();
+    DeleteSharedPictures();
 }
 
 void PageWindowTest::SetUp()
@@ -23,6 +32,11 @@ void PageWindowTest::SetUp()
     wcscpy_s(g_szExeDir, m_dir.Dir().c_str());
     wcscpy_s(g_szIniPath, m_dir.File(L"Set.ini").c_str());
     g_szStatus.Clear();
+    g_szTempAlarm.Clear();
+    g_szFanAlarm.Clear();
+    g_szWdtStart.Clear();
+    g_nAlarmFlags = 0;
+    g_bLogEnabled = 0;
     m_main.ClearReceived();
 }
 
@@ -31,22 +45,31 @@ void PageWindowTest::TearDown()
     if (m_page) {
         Cpage* pages[] = {m_page};
         EXPECT_TRUE(Cpage::StopWorkers(pages, 1, 20000));
-        m_page->DestroyWindow();
+        if (m_page->m_hWnd)
+            m_page->DestroyWindow();
         Cpage* doomed = m_page;
         Cpage::DeleteIfStopped(doomed);
         m_page = nullptr;
     }
     PumpPending();
     g_WmiMethod.Close();
+    g_WmiMethod.SetRemote(false);
 }
 
-void PageWindowTest::Created()
+void PageWindowTest::ShowPage()
 {
-    EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
     m_page->MoveWindow(14, 86, 543, 359, FALSE);
     m_page->ShowWindow(SW_SHOW);
     PumpPending();
     m_main.ClearReceived();
+}
+
+RECT PageWindowTest::PageRect(UINT id)
+{
+    RECT r = {};
+    Item(id)->GetWindowRect(&r);
+    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 bool PageWindowTest::PollTimerRuns()

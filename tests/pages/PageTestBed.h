@@ -1,6 +1,6 @@
-// A page window as the main window makes it, for the tests of the pages: the in-process board
-// simulator with a local connection, a scratch program directory and the shared stand-in main
-// window. A page test derives its fixture from PageWindowTest.
+// The test bed of a page as a real window: the stand-in main window, the in-process board
+// simulator (demo board, local connection) and a scratch program directory, with the shared
+// page state cleared for every test. (A display is needed.)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,30 +14,37 @@
 
 class PageWindowTest : public testing::Test {
 protected:
-    static void SetUpTestSuite();   // COM and the simulator
-    void SetUp() override;          // demo board, local connection, paths in the scratch folder
-    void TearDown() override;       // the page's worker stopped, its window gone, the page deleted
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    // Stops the page's worker, then destroys its window and deletes it.
+    void TearDown() override;
 
-    // Asks the new page whether it is present (Detect with `index`) and, when it is, creates
-    // its window at (14,86) and shows it, as the main window does. Null when absent.
+    // Constructs the page and asks it whether it is present (Detect with `index`); when it is,
+    // creates its window as the main window does, titled, at (14,86), 543 x 359, and shows it.
+    // Null when absent.
     template <class Page>
-    Page* Open(int index, const wchar_t* title)
+    Page* OpenPage(int index, const wchar_t* title)
     {
         Page* page = new Page;
-        page->m_strTitle = title;
-        if (page->Detect(index) != 0) {
+        m_page = page;
+        m_page->m_strTitle = title;
+        if (m_page->Detect(index) != 0) {
             delete page;
+            m_page = nullptr;
             return nullptr;
         }
-        m_page = page;
-        Created();
+        EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
+        ShowPage();
         return page;
     }
 
     CWnd* Item(UINT id) { return m_page->GetDlgItem(id); }
-    // Whether timer 100 runs (asked on the page's own thread, then put back).
+    // A control's rectangle in the page's coordinates.
+    RECT PageRect(UINT id);
+    // Whether the page's timer 100 runs (asked on the page's thread, then put back).
     bool PollTimerRuns();
-    // A simulator command that must succeed; its answer.
+    // A simulator command that must succeed.
     static std::string Sim(const std::string& command);
 
     CScratchDir m_dir;
@@ -45,5 +52,5 @@ protected:
     Cpage* m_page = nullptr;
 
 private:
-    void Created();
+    void ShowPage();
 };

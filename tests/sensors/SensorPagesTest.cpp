@@ -7,12 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "../pages/PageTestBed.h"
 #include "CFanPage.h"
 #include "CTempPage.h"
 #include "PageState.h"
-#include "PageTestBed.h"
 #include "ProgramPaths.h"
-#include "SharedPictures.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
@@ -26,26 +25,10 @@ const Gdiplus::ARGB kRed = 0xFFFF0000;
 
 class SensorPagesTest : public PageWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        PageWindowTest::SetUpTestSuite();
-        LoadSharedPictures();
-    }
-    static void TearDownTestSuite() { DeleteSharedPictures(); }
-
-    void SetUp() override
-    {
-        PageWindowTest::SetUp();
-        g_szTempAlarm.Clear();
-        g_szFanAlarm.Clear();
-        g_nAlarmFlags = 0;
-        g_bLogEnabled = 0;
-    }
-
     template <class Page>
     Page* Open(int index)
     {
-        return PageWindowTest::Open<Page>(index, index == 0 ? L"Temperature" : L"Fan");
+        return OpenPage<Page>(index, index == 0 ? L"Temperature" : L"Fan");
     }
 
     std::wstring EditText(UINT id) { return static_cast<CMyEDIT*>(Item(id))->GetText().str(); }
@@ -91,13 +74,10 @@ TEST_F(SensorPagesTest, TemperatureStartUpReadsLimitsAndStartsPolling)
     EXPECT_EQ(page->m_pToolTip->GetToolCount(), 8);
 
     // Page coordinates of row 1's controls.
-    RECT r;
-    Item(1017)->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    RECT r = PageRect(1017);
     EXPECT_EQ(r.left, 265);
     EXPECT_EQ(r.top, 152);
-    Item(1501)->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    r = PageRect(1501);
     EXPECT_EQ(r.left, 472);
 
     EXPECT_EQ(page->m_nAbnormal, 0b1100);   // start-up test, without the limit-check flag
