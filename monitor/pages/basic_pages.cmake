@@ -6,6 +6,7 @@ endif()
 if(NOT TARGET monitor_pages)
   include(${CMAKE_CURRENT_LIST_DIR}/pages.cmake)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/power.cmake)
 if(NOT TARGET basic_pages)
   add_library(basic_pages STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CVoltagePage.cpp
@@ -13,8 +14,7 @@ if(NOT TARGET basic_pages)
     ${CMAKE_CURRENT_LIST_DIR}/CDioPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CSmartFanPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CLogPage.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CPowerPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CCpuPage.cpp)
   target_include_directories(basic_pages PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(basic_pages PUBLIC monitor_pages wmiaccess classlib)
+  target_link_libraries(basic_pages PUBLIC monitor_pages power_page wmiaccess classlib)
 endif()
