@@ -534,3 +534,35 @@ def run_with_service(module):
     finally:
         module.SERVICE.stop()
     sys.exit(0 if ok else 1)
+
+
+# ---- logging in through the login view (window coordinates of its controls) ------------------
+
+LOGIN_LOCAL_BUTTON = (144, 227)
+LOGIN_REMOTE_BUTTON = (424, 227)
+LOGIN_IP_EDIT = (338, 197)
+LOGIN_USER_EDIT = (338, 245)
+LOGIN_PASSWORD_EDIT = (338, 286)
+LOGIN_CLEAR_BUTTON = (258, 339)
+LOGIN_BUTTON = (408, 339)
+
+
+def login_remote(prog, ip, user, password, timeout=60):
+    """Logs a started QorvProgram in to a remote machine through the login view's form; returns
+    once the server address is drawn in the title bar."""
+    prog.wait_drawn("Remote Management")
+    prog.click_at(LOGIN_REMOTE_BUTTON)
+    prog.wait_drawn("Remote Access Login")
+    prog.click_at(LOGIN_CLEAR_BUTTON)
+    prog.type_into(LOGIN_IP_EDIT, ip)
+    prog.type_into(LOGIN_USER_EDIT, user)
+    prog.type_into(LOGIN_PASSWORD_EDIT, password)
+    prog.click_at(LOGIN_BUTTON)
+    return prog.wait_drawn_at(ip, 24, 4, timeout=timeout)
+
+
+def login_local(prog, timeout=60):
+    """Logs a started QorvProgram in locally; returns once the server text is drawn."""
+    prog.wait_drawn("Local Management")
+    prog.click_at(LOGIN_LOCAL_BUTTON)
+    return prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=timeout)

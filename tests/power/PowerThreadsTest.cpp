@@ -136,3 +136,18 @@ TEST_F(PowerThreadsTest, TheLivenessCheckReportsAMachineThatStoppedAnswering) {
     }
     EXPECT_TRUE(g_WmiMethod.IsConnected()) << "the check never clears the connected flag";
 }
+
+TEST_F(PowerThreadsTest, ARequestOutlivesThePageThatStartedIt) {
+    // The page's handle of the lock goes with the page (closing the program deletes the page
+    // while a request may still wait for the remote machine); the thread holds its own.
+    HANDLE pageLock = nullptr;
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), m_lock, ::GetCurrentProcess(), &pageLock, 0, FALSE,
+                                  DUPLICATE_SAME_ACCESS));
+    Sim("hold execmethod shutdown");
+    ASSERT_TRUE(StartPowerRequest(pageLock, kPowerOff));
+    ASSERT_EQ("held", Sim("wait-held execmethod shutdown 20000"));
+    ::CloseHandle(pageLock);
+    Sim("release execmethod shutdown");
+    EXPECT_TRUE(PollUntil([] { return Count("step=execmethod target=shutdown") == 1; }));
+    EXPECT_TRUE(LockFree()) << "the thread let the lock go through its own handle";
+}
