@@ -18,12 +18,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "power"))
 import wake_netns  # noqa: E402
-from qorv_e2e import (SCRIPTS, SKIP, QorvProgram, login_local, login_remote, pe_machine,  # noqa: E402
-                      run_with_service, wait_for)
+from qorv_e2e import SCRIPTS, SKIP, QorvProgram, pe_machine, run_with_service, wait_for  # noqa: E402
+# The remote demo machine and the login view's controls.
+from test_login import (CLEAR_BUTTON, IP_EDIT, LOCAL_BUTTON, LOGIN_BUTTON, PASSWORD, PASSWORD_EDIT,  # noqa: E402
+                        REMOTE, REMOTE_BUTTON, USER, USER_EDIT)
 
-REMOTE = "127.0.0.2"
-USER = "operator"
-PASSWORD = "Qorv%42pw"
 ARGS = None
 SERVICE = None
 
@@ -54,6 +53,22 @@ class PowerProgram(QorvProgram):
     def screen(self, name):
         from PIL import Image
         return Image.open(self.screenshot(name)).convert("RGB")
+
+    def login_remote(self):
+        self.wait_drawn("Remote Management")
+        self.click_at(REMOTE_BUTTON)
+        self.wait_drawn("Remote Access Login")
+        self.click_at(CLEAR_BUTTON)
+        self.type_into(IP_EDIT, REMOTE)
+        self.type_into(USER_EDIT, USER)
+        self.type_into(PASSWORD_EDIT, PASSWORD)
+        self.click_at(LOGIN_BUTTON)
+        self.wait_drawn_at(REMOTE, 24, 4, timeout=60)
+
+    def login_local(self):
+        self.wait_drawn("Local Management")
+        self.click_at(LOCAL_BUTTON)
+        self.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
 
     def wait_pixel(self, name, point, test, what):
         """A screenshot whose pixel at the screen point passes `test` (drawing is asynchronous)."""
@@ -102,7 +117,7 @@ class PowerPageTest(unittest.TestCase):
     def setUpClass(cls):
         SERVICE.cmd("reset")
         cls.prog = PowerProgram(ini="[SETUP]\nValue=0\n").start()
-        login_remote(cls.prog, REMOTE, USER, PASSWORD)
+        cls.prog.login_remote()
         cls.prog.show_page("POWER")
         cls.prog.wait_drawn_at("POWER", 87, 115)
 
@@ -216,7 +231,7 @@ class LocalManagementTest(unittest.TestCase):
     def test_no_power_page(self):
         SERVICE.cmd("reset")
         with PowerProgram(ini="[SETUP]\nValue=0\n") as prog:
-            login_local(prog)
+            prog.login_local()
             prog.wait_drawn("Temperature Sensors")
             main, buttons = prog.bar_buttons()
             self.assertIn("TEMP", buttons)
