@@ -95,7 +95,6 @@ WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstri
         request.password = m_strPassword;
         if (remote && !reconnect && !IsCanonicalIPv4(m_strServer))
             return WMI_BAD_ADDRESS;
-
         if (reconnect)
             m_connection.reset();   // the lost connection is no longer offered to anyone
     }

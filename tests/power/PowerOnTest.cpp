@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CLogin.h"
 #include "CPowerOn.h"
