@@ -244,13 +244,23 @@ void CWatchdog::Start(bool restart)
         m_host.SetCaption(L"Starting");
     const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
     if (outcome != kDone) {
-        // A refused restart leaves the watchdog running as it was: the page keeps reloading it.
+        // A failed restart leaves the watchdog running as it was: the page goes on reloading
+        // it with what the last start sent, at once when the board refused, else after the
+        // next reconnection.
         m_host.SetCaption(restart ? L"Stop" : L"Start");
         SetFailure(kStartFail);
-        if (outcome == kOffline)
+        if (outcome == kOffline) {
             ReportOffline();
-        else
-            m_host.RequestRedraw();
+            return;
+        }
+        if (restart) {
+            {
+                auto hold = m_host.LockRecords();
+                m_bReloadHalted = false;
+            }
+            m_host.SyncControls();
+        }
+        m_host.RequestRedraw();
         return;
     }
     if (timeout == 0) {

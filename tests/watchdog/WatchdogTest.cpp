@@ -330,6 +330,23 @@ TEST_F(WatchdogTest, ReconnectionRestartsARunningWatchdog)
     EXPECT_EQ(State(), L"WDT is Running");
     EXPECT_EQ(Wdt("starts"), "3");
 
+    // A restart the board refuses after a lost reload: the old watchdog still runs, so the
+    // reloads resume at once with what the last start sent.
+    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+    Dog().Reload();
+    ASSERT_EQ(m_host.timerPeriod, 0u);
+    ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+    m_host.SetTimeoutText(L"300000");   // above the maximum: sent as 255
+    Sim("board wdt max=100");           // which this board refuses
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(State(), L"Start WTD Fail.");
+    EXPECT_EQ(m_running, TRUE);
+    EXPECT_EQ(m_host.timerPeriod, 2000u);
+    Dog().Reload();
+    EXPECT_EQ(Sent().back(), Command(1, 20, 0));
+    EXPECT_EQ(Wdt("timeout"), "20");
+
     // Stopped: nothing is restarted.
     Click();
     before = Sent().size();
