@@ -5,6 +5,7 @@
 #include "ProgramPaths.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
+#include "SkinControl.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
 
@@ -14,18 +15,13 @@ const Gdiplus::ARGB kTextColour = 0xFF009FB9;
 const DWORD kCaptionColour = 0xFF9F8923;   // ARGB 0xFF23899F in the stored colour form
 const DWORD kReadOnlyBox = WS_VISIBLE | BS_RADIOBUTTON;
 
-// Picture slots of the page.
-const int kIconSlot = 0;
+// Pictures 168 to 173 in slots 0 to 5: the page icon, the field, the button and its hover
+// look, and two that are not drawn.
+const UINT kFirstPicture = 168;
+const int kPictureCount = 6;
 const int kFieldSlot = 1;
 const int kButtonSlot = 2;
 const int kButtonHoverSlot = 3;
-
-SIZE PictureSize(Gdiplus::Image* image, int width, int height)
-{
-    if (image)
-        return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
-    return SIZE{width, height};
-}
 
 }  // namespace
 
@@ -92,27 +88,18 @@ BOOL CWdtPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
     HMODULE module = ::GetModuleHandleW(nullptr);
-    for (int slot = 0; slot < 6; ++slot)
-        LoadPngResource(module, 168 + slot, &m_pImages[slot]);
+    for (int slot = 0; slot < kPictureCount; ++slot)
+        LoadPngResource(module, kFirstPicture + slot, &m_pImages[slot]);
 
-    const SIZE field = PictureSize(m_pImages[kFieldSlot], 127, 34);
     m_editTimeout.m_pImgBackground = m_pImages[kFieldSlot];
     m_editTimeout.m_strFontName = L"Arial";
     m_editTimeout.m_fFontSize = 20;
     m_editTimeout.m_crText = 0xFF000000;
-    m_editTimeout.Create(WS_VISIBLE | ES_NUMBER, RECT{190, 100, 190 + field.cx, 100 + field.cy}, this,
+    m_editTimeout.Create(WS_VISIBLE | ES_NUMBER, PictureRect(190, 100, m_pImages[kFieldSlot], 127, 34), this,
                          kTimeoutEditId, 1);
 
-    const SIZE button = PictureSize(m_pImages[kButtonHoverSlot], 179, 146);
-    m_btnStart.m_pImgNormal = m_pImages[kButtonSlot];
-    m_btnStart.m_pImgHover = m_pImages[kButtonHoverSlot];
-    m_btnStart.m_pImgCurrent = m_pImages[kButtonSlot];
-    m_btnStart.m_strFontName = L"Arial";
-    m_btnStart.m_fFontSize = 25;
-    m_btnStart.m_crNormal = kCaptionColour;
-    m_btnStart.m_crHover = kCaptionColour;
-    m_btnStart.m_crCurrent = kCaptionColour;
-    m_btnStart.Create(L"Start", WS_VISIBLE, RECT{350, 130, 350 + button.cx, 130 + button.cy}, this,
+    m_btnStart.SetLook(m_pImages[kButtonSlot], m_pImages[kButtonHoverSlot], 25, kCaptionColour);
+    m_btnStart.Create(L"Start", WS_VISIBLE, PictureRect(350, 130, m_pImages[kButtonHoverSlot], 179, 146), this,
                       kStartButtonId, 0, 102, 1);
 
     CreateCheckBox(m_chkReload, L"Reload Timer", WS_VISIBLE, 140, 190, 100, CWatchdog::kReloadId);
@@ -129,13 +116,10 @@ BOOL CWdtPage::OnInitDialog()
 void CWdtPage::CreateCheckBox(CMyCheckBox& box, const wchar_t* text, DWORD style, int left, int top, int textWidth,
                               UINT id)
 {
-    const SIZE picture = PictureSize(g_pImgUnchecked, 24, 24);
-    box.m_pImgUnchecked = g_pImgUnchecked;
-    box.m_pImgChecked = g_pImgChecked;
-    box.m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
-    box.m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
-    box.m_pImgCurrent = g_pImgUnchecked;
-    box.Create(text, style, RECT{left, top, left + textWidth + picture.cx, top + picture.cy}, this, id, 0);
+    RECT r = PictureRect(left, top, g_pImgUnchecked, 24, 24);
+    r.right += textWidth;
+    box.UseSharedPictures();
+    box.Create(text, style, r, this, id, 0);
 }
 
 LRESULT CWdtPage::OnSyncControls(WPARAM, LPARAM)

@@ -1,8 +1,10 @@
 """The watchdog page, end to end: the real QorvPlus.exe under Wine against the hosted board
 simulator's demo board, logged in automatically with a running watchdog saved in Set.ini. The
 page is driven with the mouse and keyboard; what it drew is read from Wine's GDI+ trace, what
-the board saw from the simulator (running, timeout, unit, starts, stops, reloads, expiries)."""
+the board saw from the simulator (running, timeout, unit, starts, stops, reloads, expiries),
+the settings from the program's Set.ini through the SETUP page's "Save" and "Load"."""
 import os
+import re
 import sys
 import time
 import unittest
@@ -13,6 +15,8 @@ from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
 ARGS = None
 SERVICE = None
 TEXT = 0xFF009FB9
+RED = 0xFFFF0000
+TIME_TEXT = r"\d\d:\d\d:\d\d (Mon|Tue|Wed|Thu|Fri|Sat|Sun),(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d,\d{4}"
 
 # Automatic local login; the watchdog saved running for 30 minutes with reloads.
 SET_INI = "[SETUP]\nValue=1\n[WDT]\nValue=30 0 1 1\n"
@@ -156,6 +160,54 @@ class WdtPageTest(unittest.TestCase):
         self.assertEqual(("20", "0"), (now["timeout"], now["unit"]))
         self.page_frame("WDT is Running", after=before, caption="Stop", timeout=60)
         wait_board("reloaded again", timeout=30, reloads_from=int(now["reloads"]))
+
+    def test_6_event_list_shows_when_the_watchdog_last_started(self):
+        prog = self.prog
+        before = len(prog.frames())
+        prog.show_page("Event")
+
+        def started(f):
+            return [d for d in f if d.text.startswith("WTD Start Work AT ") and d.x == 40]
+        frame = prog.wait_frame(lambda f: started(f) and [d for d in f if d.text == "Event List"], 30, after=before,
+                                what="the event list with the watchdog's start")
+        d = started(frame)[-1]
+        self.assertRegex(d.text, "^WTD Start Work AT %s$" % TIME_TEXT)
+        self.assertIn(time.strftime("%b %d,%Y"), d.text)
+        # The last of the alarm texts, one line of 30 below the one before it.
+        alarms = [a for a in frame if a.x == 40 and a.y in (180, 210, 240) and a.color == RED]
+        self.assertEqual(d, alarms[-1])
+        self.assertEqual(180 + 30 * (len(alarms) - 1), d.y)
+        self.assertEqual((15, 3), (d.size, d.unit), "15 points")
+
+    def test_7_settings_saved_and_loaded_through_the_setup_page(self):
+        prog = self.prog
+        # Running with 20 s and reloads (test 5).
+        prog.save_settings()
+        self.assertEqual("20 1 1 1", prog.ini_section("WDT")["Value"])
+
+        # A loaded running flag starts a stopped watchdog with the loaded timeout and unit...
+        prog.show_page("WDT")
+        was = board()
+        self.click_start()
+        stops = int(was["stops"]) + 1
+        starts = int(was["starts"])
+        wait_board("stopped", running="no", stops=stops)
+        prog.load_settings()
+        wait_board("started by the load", running="yes", timeout=20, unit=0, starts=starts + 1)
+
+        # ...and restarts a running one with them.
+        path = os.path.join(prog.dir, "Set.ini")
+        with open(path, errors="replace") as f:
+            text = f.read()
+        with open(path, "w", newline="") as f:
+            f.write(re.sub(r"(?m)^Value=20 1 1 1\r?$", "Value=15 0 0 1", text))
+        prog.load_settings()
+        now = wait_board("restarted by the load", running="yes", timeout=15, unit=1, starts=starts + 2)
+        self.assertEqual(str(stops), now["stops"], "no stop in between")
+        before = len(prog.frames())
+        prog.show_page("WDT")
+        frame = self.page_frame("WDT is Running", after=before, caption="Stop")
+        self.assertTrue([d for d in frame if d.text == "15" and inside(d, FIELD)], "the loaded timeout")
 
 
 if __name__ == "__main__":

@@ -4,20 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "../controls/SkinTestBed.h"
+#include "../pages/PageTestBed.h"
 #include "CWdtPage.h"
 #include "PageState.h"
-#include "ProgramPaths.h"
-#include "ScratchDir.h"
-#include "SharedPictures.h"
-#include "SimApi.h"
 #include "StatusText.h"
 #include "WatchdogFixture.h"
 #include "WindowMessages.h"
-#include "WmiMethod.h"
-#include "resource.h"
-
-using WMIACCESS::g_WmiMethod;
 
 namespace {
 
@@ -40,78 +32,22 @@ BEGIN_MESSAGE_MAP(CObservedWdtPage, CWdtPage)
     ON_MESSAGE(kSyncControlsRequest, OnObservedSync)
 END_MESSAGE_MAP()
 
-class WdtPageTest : public testing::Test {
+class WdtPageTest : public PageWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(QorvSim::RegisterInProcess(), S_OK);
-        LoadSharedPictures();
-        s_main = new CTestMainWnd;
-        ASSERT_TRUE(s_main->Create());
-    }
-    static void TearDownTestSuite()
-    {
-        s_main->DestroyWindow();
-        delete s_main;
-        PumpPending();
-        DeleteSharedPictures();
-    }
-
-    void SetUp() override
-    {
-        Sim("reset");
-        g_WmiMethod.SetRemote(false);
-        ASSERT_EQ(g_WmiMethod.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
-        wcscpy_s(g_szExeDir, m_dir.Dir().c_str());
-        wcscpy_s(g_szIniPath, m_dir.File(L"Set.ini").c_str());
-        g_szStatus.Clear();
-        g_szWdtStart.Clear();
-        m_main.ClearReceived();
-    }
-
-    void TearDown() override
-    {
-        if (m_page) {
-            Cpage* pages[] = {m_page};
-            EXPECT_TRUE(Cpage::StopWorkers(pages, 1, 20000));
-            m_page->DestroyWindow();
-            Cpage* doomed = m_page;
-            Cpage::DeleteIfStopped(doomed);
-            m_page = nullptr;
-        }
-        PumpPending();
-        g_WmiMethod.Close();
-    }
-
     CObservedWdtPage& Open()
     {
-        m_page = new CObservedWdtPage;
-        m_page->m_strTitle = L"Watch Dog Timer(WDT)";
-        EXPECT_EQ(m_page->Detect(3), 0);
-        EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
-        m_page->MoveWindow(14, 86, 543, 359, FALSE);
-        m_page->ShowWindow(SW_SHOW);
-        PumpPending();
-        m_main.ClearReceived();
-        return *m_page;
+        m_wdt = OpenPage<CObservedWdtPage>(3, L"Watch Dog Timer(WDT)");
+        EXPECT_NE(m_wdt, nullptr);
+        return *m_wdt;
     }
 
-    CWnd* Item(UINT id) { return m_page->GetDlgItem(id); }
     bool Enabled(UINT id) { return ::IsWindowEnabled(*Item(id)) != FALSE; }
-    RECT PageRect(UINT id)
-    {
-        RECT r;
-        Item(id)->GetWindowRect(&r);
-        ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
     // Serves this thread's messages until no start or stop runs (they send to this thread).
     void ServeCommands()
     {
-        for (int slice = 0; slice < 2000 && !m_page->Watchdog().WaitForCommands(10); ++slice)
+        for (int slice = 0; slice < 2000 && !m_wdt->Watchdog().WaitForCommands(10); ++slice)
             PumpPending();
-        ASSERT_TRUE(m_page->Watchdog().WaitForCommands(0));
+        ASSERT_TRUE(m_wdt->Watchdog().WaitForCommands(0));
         PumpPending();
     }
     // A click of the Start/Stop button and the end of its thread.
@@ -119,25 +55,11 @@ protected:
     {
         Item(CWdtPage::kStartButtonId)->SendMessage(BM_CLICK);
         ServeCommands();
-        ASSERT_EQ(m_page->m_btnStart.GetCaption(), caption);
+        ASSERT_EQ(m_wdt->m_btnStart.GetCaption(), caption);
     }
 
-    // Whether timer 100 runs (asked on the page's own thread, then put back).
-    bool ReloadTimerRuns()
-    {
-        if (!::KillTimer(*m_page, Cpage::kPollTimer))
-            return false;
-        ::SetTimer(*m_page, Cpage::kPollTimer, 60000, nullptr);
-        return true;
-    }
-
-    static CTestMainWnd* s_main;
-    CScratchDir m_dir;
-    CTestMainWnd& m_main = *s_main;
-    CObservedWdtPage* m_page = nullptr;
+    CObservedWdtPage* m_wdt = nullptr;
 };
-
-CTestMainWnd* WdtPageTest::s_main = nullptr;
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -170,7 +92,7 @@ TEST_F(WdtPageTest, ControlsAsCreated)
     EXPECT_FALSE(page.m_chkReload.m_bChecked);
     EXPECT_EQ(page.m_pToolTip->GetToolCount(), 2);
     EXPECT_NE(page.m_hThread, nullptr);
-    EXPECT_FALSE(ReloadTimerRuns());
+    EXPECT_FALSE(PollTimerRuns());
 
     // The unit boxes take no click of their own: the page checks one of them.
     Item(CWatchdog::kBySecondId)->SendMessage(BM_CLICK);
@@ -189,7 +111,7 @@ TEST_F(WdtPageTest, StartAndStopThroughTheButton)
     page.m_editTimeout.SetText(L"20");
     Item(CWatchdog::kReloadId)->SendMessage(BM_CLICK);
     ASSERT_TRUE(page.m_chkReload.m_bChecked);
-    EXPECT_FALSE(ReloadTimerRuns()) << "not while stopped";
+    EXPECT_FALSE(PollTimerRuns()) << "not while stopped";
 
     page.m_syncThreads.clear();
     ClickStart(L"Stop");
@@ -199,7 +121,7 @@ TEST_F(WdtPageTest, StartAndStopThroughTheButton)
     EXPECT_FALSE(Enabled(CWatchdog::kBySecondId));
     EXPECT_FALSE(Enabled(CWatchdog::kByMinuteId));
     EXPECT_TRUE(Enabled(CWatchdog::kReloadId));
-    EXPECT_TRUE(ReloadTimerRuns());
+    EXPECT_TRUE(PollTimerRuns());
     EXPECT_EQ(g_szWdtStart.Get().rfind(L"WTD Start Work AT ", 0), 0u);
     EXPECT_EQ(Wdt("timeout"), "20");
     EXPECT_FALSE(m_main.Received(WM_LAYER_PAINT).empty());
@@ -211,7 +133,7 @@ TEST_F(WdtPageTest, StartAndStopThroughTheButton)
     EXPECT_TRUE(Enabled(CWdtPage::kTimeoutEditId));
     EXPECT_TRUE(Enabled(CWatchdog::kBySecondId));
     EXPECT_TRUE(Enabled(CWatchdog::kByMinuteId));
-    EXPECT_FALSE(ReloadTimerRuns());
+    EXPECT_FALSE(PollTimerRuns());
     EXPECT_EQ(Wdt("running"), "no");
 }
 
@@ -221,8 +143,7 @@ TEST_F(WdtPageTest, WorkerReloadsOnEachTickAndTheWatchdogKeepsRunning)
     page.m_editTimeout.SetText(L"2");   // reloaded every 200 ms
     Item(CWatchdog::kReloadId)->SendMessage(BM_CLICK);
     ClickStart(L"Stop");
-        // Each tick of the page's timer wakes this loop.
-    ASSERT_TRUE(PumpUntil([] { return std::stoi(Wdt("reloads")) >= 3; }));
+        ASSERT_TRUE(PollUntil([] { return std::stoi(Wdt("reloads")) >= 3; }));
     EXPECT_EQ(Wdt("expiries"), "0");
     EXPECT_EQ(Wdt("running"), "yes");
     EXPECT_TRUE(m_main.Received(WM_CONNECTION_LOST).empty());
@@ -253,7 +174,7 @@ TEST_F(WdtPageTest, WorkerOutlivesAStartUnderWayAtClose)
     Sim("hold execmethod SetWDT");
     Item(CWdtPage::kStartButtonId)->SendMessage(BM_CLICK);
     ASSERT_EQ(Sim("wait-held execmethod SetWDT 20000"), "held");
-    Cpage* pages[] = {m_page};
+    Cpage* pages[] = {&page};
     EXPECT_FALSE(Cpage::StopWorkers(pages, 1, 300));
     EXPECT_FALSE(page.WorkerEnded());
     Sim("release execmethod SetWDT");
