@@ -198,14 +198,14 @@ void Cpage::DeleteIfStopped(Cpage*& page) {
     page = nullptr;
 }
 
-void Cpage::SetPollTimer(UINT periodMs) {
+void Cpage::SetPollTimer(UINT periodMs) { SendToPage(kPollTimerRequest, periodMs, 0); }
+
+LRESULT Cpage::SendToPage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND page = m_hWndPage;
     if (!page) page = m_hWnd;
-    if (!page) return;
-    if (::GetWindowThreadProcessId(page, nullptr) == ::GetCurrentThreadId())
-        OnPollTimerRequest(periodMs, 0);
-    else
-        ::SendMessageW(page, kPollTimerRequest, periodMs, 0);
+    if (!page) return 0;
+    // On the page's own thread this calls the handler directly.
+    return ::SendMessageW(page, message, wParam, lParam);
 }
 
 void Cpage::StopPollTimer() { SetPollTimer(0); }

@@ -66,6 +66,9 @@ public:
     static constexpr UINT kPollTimerRequest = WM_APP + 0x104;
     void SetPollTimer(UINT periodMs);
     void StopPollTimer();
+    // Sends `message` to the page window from any thread, so that its handler runs on the
+    // page's own thread (which owns the window's timers and controls). 0 without a window.
+    LRESULT SendToPage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // Result handling of one firmware call of a poll. 8 or 17: "Server is OFF Line" into the
     // status text, WM_CONNECTION_LOST to the main window, timer 100 stopped, in this order,

@@ -12,6 +12,7 @@ if(NOT TARGET basic_pages)
   add_library(basic_pages STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CVoltagePage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CWdtPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Watchdog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CDioPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DioPins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CSmartFanPage.cpp
