@@ -19,13 +19,6 @@ const int kHighEditLeft = 265;
 const int kLowEditLeft = 357;
 const int kAlertLeft = 472;
 
-SIZE PictureSize(Gdiplus::Image* image, int width, int height)
-{
-    if (image)
-        return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
-    return SIZE{width, height};
-}
-
 }  // namespace
 
 // The page's controls, lock and reactions as the sensor rows see them.
@@ -118,11 +111,7 @@ int CSensorPage::CreateItemControls()
 
         CMyCheckBox* c = new CMyCheckBox;
         m_pAlertChecks[i] = c;
-        c->m_pImgUnchecked = g_pImgUnchecked;
-        c->m_pImgChecked = g_pImgChecked;
-        c->m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
-        c->m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
-        c->m_pImgCurrent = g_pImgUnchecked;
+        c->UseSharedPictures();
         const RECT r = {kAlertLeft, top, kAlertLeft + box.cx, top + box.cy};
         c->Create(L"", WS_VISIBLE, r, this, CSensorRows::kAlertId + i, 0);
     }
@@ -155,12 +144,6 @@ DWORD CSensorPage::WorkerLoop(LPVOID param)
         page->Poll();
         return true;
     });
-}
-
-void CSensorPage::DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y)
-{
-    if (image)
-        g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
 }
 
 void CSensorPage::DrawHeaders(Gdiplus::Graphics& g)

@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import drawn_at as find, edit_texts as edit_text_in  # noqa: E402
 
 ARGS = None
 SERVICE = None
@@ -34,17 +35,6 @@ def high_edit(row):
     return (319, 200 + 51 * row)
 
 
-def find(frame, text, x=None, y=None):
-    hits = [d for d in frame if d.text == text and (x is None or d.x == x) and (y is None or d.y == y)]
-    return hits[-1] if hits else None
-
-
-def edit_text_in(frame, row, left):
-    """The text an edit of `row` drew (the edits stand at x 279 and 371, y 187 + 51 row)."""
-    top = 187 + 51 * row
-    return [d.text for d in frame if left <= d.x < left + 81 and top <= d.y < top + 26 and d.size == 18]
-
-
 def row_colour(frame, row, name, value, width=105):
     """The colour of a row's name and value, when both are drawn where the row puts them."""
     y = 188.0 + 52 * row
@@ -58,6 +48,9 @@ class SensorPagesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
+        # Without digital lines: the DIO page, reading every 50 ms, would see a lost connection
+        # first and have the reconnection's text race the temperature page's "Server is OFF Line".
+        SERVICE.cmd("board dio absent")
         cls.started = time.localtime()
         cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
