@@ -1,5 +1,5 @@
 // The surfaces on which a layered window's frames are composed, kept from pass to pass and
-// made again only when the size changes: the fixed layer (what seldom changes), the content
+// made again only when the size changes: the fixed layer (what does not change), the content
 // (the layer and everything drawn over it but the carets), and two frames: the one being
 // made and the one pushed last, so that a push can be limited to what changed.
 // All are 32-bit top-down DIB sections with a memory DC each (premultiplied alpha): unlike a

@@ -221,60 +221,25 @@ void CWemQorvDlg::DrawCarets(HDC dc) {
 }
 
 void CWemQorvDlg::ComposeContent(int width, int height) {
-    // The children in the platform's order, read once (each step asks the window server).
-    std::vector<HWND> children;
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-
-    // The fixed layer: the background and the window's own buttons, composed again only when
-    // one of them changed its look.
-    std::vector<CMyButton*> buttons;
-    for (CMyButton* button : m_pPageButtons) {
-        if (button && button->m_hWnd) buttons.push_back(button);
-    }
-    for (CMyButton* button : {&m_btnMin, &m_btnClose}) {
-        if (button->m_hWnd) buttons.push_back(button);
-    }
-    auto ownButton = [&](HWND child) -> const CMyButton* {
-        for (const CMyButton* button : buttons) {
-            if (button->m_hWnd == child) return button;
-        }
-        return nullptr;
-    };
-    std::vector<LayerLook> looks;
-    looks.push_back(LayerLook{nullptr, TRUE, g_pImgBackground, 0, CString(), CString(), 0, RECT{0, 0, width, height}, 0, 0, 0});
-    for (HWND child : children) {
-        if (const CMyButton* b = ownButton(child)) {
-            looks.push_back(LayerLook{child, b->IsWindowVisible(), b->m_pImgCurrent, b->m_crCurrent, b->GetCaption(),
-                                      b->m_strFontName, b->m_fFontSize, b->m_rect, b->m_fTextX, b->m_fTextY,
-                                      b->m_bPageHosted});
-        }
-    }
-    if (!m_frame.LayerKept() || looks != m_layerLooks) {
+    // The background picture, drawn once into the layer.
+    if (!m_frame.LayerKept()) {
         m_frame.ClearLayer();
         Gdiplus::Graphics graphics(m_frame.Dc(CLayeredFrame::kLayer));
         graphics.DrawImage(g_pImgBackground, 0, 0, width, height);
-        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-        g_pGraphics = &graphics;
-        for (const LayerLook& look : looks) {
-            if (look.window && look.visible) ::SendMessageW(look.window, WM_LAYER_PAINT, 0, 0);
-        }
         graphics.Flush(Gdiplus::FlushIntentionSync);
-        g_pGraphics = nullptr;
-        m_layerLooks.swap(looks);
         m_frame.LayerComposed();
     }
 
-    // The content: the layer, then every other visible child in the platform's order (none
-    // overlaps the window's own buttons), then the title texts. The edits note their carets.
+    // The content: the background, every visible child in the platform's order, then the
+    // title texts. The edits note their carets.
     m_frame.CopyLayerToContent();
     Gdiplus::Graphics graphics(m_frame.Dc(CLayeredFrame::kContent));
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     g_pGraphics = &graphics;
     m_caretNotes.clear();
     g_pCaretNotes = &m_caretNotes;
-    for (HWND child : children) {
-        if (!ownButton(child) && ::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
     }
     g_pCaretNotes = nullptr;
     // The title texts, drawn after the children and so on top of them.

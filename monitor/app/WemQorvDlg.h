@@ -21,9 +21,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // One compose pass: the background, every visible child, the title texts, pushed as the
-    // window's layered frame. Returns 0. The background and the window's own buttons come
-    // from a layer kept until one of them changes; only what changed since the last frame is
-    // pushed.
+    // window's layered frame. Returns 0. The background is drawn once and copied; only what
+    // changed since the last frame is pushed.
     LRESULT RenderLayeredWindow();
 
     CString m_strServer;    // drawn in the title area; empty until a login succeeds
@@ -64,7 +63,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The frame without its carets: the fixed layer, the other children, the title texts.
+    // The frame without its carets: the background, the children, the title texts.
     void ComposeContent(int width, int height);
     void DrawTitleTexts(Gdiplus::Graphics& graphics, int height);
     std::wstring TitleTexts() const;
@@ -91,29 +90,7 @@ private:
     BOOL m_bFirmwareLocked = FALSE;
     BLENDFUNCTION m_blend = {};
 
-    // What the fixed layer was composed from: the background, then each of the window's own
-    // buttons as it looked.
-    struct LayerLook {
-        HWND window;
-        BOOL visible;
-        Gdiplus::Image* picture;
-        DWORD colour;
-        CString caption;
-        CString font;
-        float size;
-        RECT rect;
-        float textX;
-        float textY;
-        BOOL pageHosted;
-        bool operator==(const LayerLook& o) const {
-            return window == o.window && visible == o.visible && picture == o.picture && colour == o.colour &&
-                   caption == o.caption && font == o.font && size == o.size && ::EqualRect(&rect, &o.rect) &&
-                   textX == o.textX && textY == o.textY && pageHosted == o.pageHosted;
-        }
-        bool operator!=(const LayerLook& o) const { return !(*this == o); }
-    };
     CLayeredFrame m_frame;
-    std::vector<LayerLook> m_layerLooks;
     std::vector<CaretNote> m_caretNotes;   // the carets owed over the kept content
     std::wstring m_drawnTitles;            // the title texts in the kept content
     POINT m_pushedAt = {0, 0};             // where the last frame was pushed

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "CMyButton.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
 #include "StatusText.h"
@@ -49,20 +48,6 @@ public:
 BEGIN_MESSAGE_MAP(CCaretOwner, CWnd)
     ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
     ON_MESSAGE(WM_LAYER_CARET, OnLayerCaret)
-END_MESSAGE_MAP()
-
-// A bar button that counts its drawings.
-class CCountingButton : public CMyButton {
-public:
-    LRESULT OnLayerPaint(WPARAM w, LPARAM l) {
-        ++m_draws;
-        return CMyButton::OnLayerPaint(w, l);
-    }
-    int m_draws = 0;
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CCountingButton, CMyButton)
-    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
 END_MESSAGE_MAP()
 
 // One main window for the suite: hiding a shown top-level window costs Wine a two-second
@@ -179,38 +164,6 @@ TEST_F(LayerPaintTest, ACaretBlinkDrawsTheCaretsOverTheFrameShown) {
     m_dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
     EXPECT_EQ(carets, owner.m_carets);
     owner.ShowWindow(SW_SHOW);
-}
-
-TEST_F(LayerPaintTest, TheWindowsOwnButtonsAreDrawnAgainOnlyWhenTheirLookChanges) {
-    auto* button = new CCountingButton;
-    button->m_strFontName = L"Arial";
-    button->m_fFontSize = 12;
-    button->m_crNormal = button->m_crCurrent = 0xFFFFFFFF;
-    button->m_crHover = 0xFF9F8923;
-    button->m_pImgNormal = button->m_pImgHover = button->m_pImgCurrent = g_pImgClose;
-    ASSERT_TRUE(button->Create(L"FAN", WS_VISIBLE, RECT{491, 49, 540, 86}, &m_dlg, 1008, 0, 71, 0));
-    m_dlg.m_pPageButtons[1] = button;
-
-    m_dlg.RenderLayeredWindow();
-    EXPECT_EQ(1, button->m_draws);
-    m_dlg.RenderLayeredWindow();
-    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, 0);
-    EXPECT_EQ(1, button->m_draws) << "kept in the layer";
-    EXPECT_EQ(3, m_shown.m_calls) << "the other children draw on every pass";
-
-    button->m_crCurrent = button->m_crHover;
-    m_dlg.RenderLayeredWindow();
-    EXPECT_EQ(2, button->m_draws);
-    button->SetCaption(L"FANS");
-    m_dlg.RenderLayeredWindow();
-    EXPECT_EQ(3, button->m_draws);
-    button->ShowWindow(SW_HIDE);
-    m_dlg.RenderLayeredWindow();
-    EXPECT_EQ(3, button->m_draws);
-
-    m_dlg.m_pPageButtons[1] = nullptr;
-    button->DestroyWindow();
-    delete button;
 }
 
 TEST_F(LayerPaintTest, TheWindowItself) {
