@@ -239,6 +239,7 @@ int wmain(int argc, wchar_t** argv) {
         CBackgroundAlone yardstick(width, height);
         if (!yardstick.Ready()) return Fail("no graphics for the background picture alone");
 
+        if (temperature) QorvSim::Command("journal clear");
         // warm-up: fonts, codecs and caches of the platform settle in the first passes
         for (int i = 0; i < 20; ++i) {
             dlg.RenderLayeredWindow();
@@ -269,6 +270,9 @@ int wmain(int argc, wchar_t** argv) {
                 background.push_back(Milliseconds(t0, t1, freq));
             }
             Pump();
+            // The in-process simulator keeps a journal of every call the page makes: cleared
+            // often, so that only the program's own memory is counted.
+            if (temperature && i % 100 == 0) QorvSim::Command("journal clear");
             if (i + 1 == 1000 && passes > 1000) usage.emplace_back(1000, Measure());
         }
         usage.emplace_back(passes, Measure());
