@@ -8,7 +8,7 @@
 //
 // login: the login view, as the program starts. temperature: logged in locally on the demo
 // board of the in-process simulator (an automatic login from Set.ini, as a user has it), the
-// temperature page shown with its first readings.
+// temperature page shown with its first readings (the pages stop polling then).
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -184,6 +184,11 @@ std::string ShowTemperaturePage(CWemQorvDlg& dlg) {
     // The worker's first poll (its timer ticks every 5 s) fills the values.
     if (!PumpUntil([&] { return polls() >= rows; }, 30000)) return "the temperature page was never polled";
     PumpUntil([] { return false; }, 500);   // the frame that poll asked for
+    // The readings stay; the polling stops, so that what is measured is the passes' own: the
+    // in-process simulator keeps every object it handed out (up to 100000) and would grow.
+    for (Cpage* p : dlg.m_pPages) {
+        if (p && p->m_hWnd) p->StopPollTimer();
+    }
     return std::string();
 }
 
@@ -239,7 +244,6 @@ int wmain(int argc, wchar_t** argv) {
         CBackgroundAlone yardstick(width, height);
         if (!yardstick.Ready()) return Fail("no graphics for the background picture alone");
 
-        if (temperature) QorvSim::Command("journal clear");
         // warm-up: fonts, codecs and caches of the platform settle in the first passes
         for (int i = 0; i < 20; ++i) {
             dlg.RenderLayeredWindow();
@@ -270,9 +274,6 @@ int wmain(int argc, wchar_t** argv) {
                 background.push_back(Milliseconds(t0, t1, freq));
             }
             Pump();
-            // The in-process simulator keeps a journal of every call the page makes: cleared
-            // often, so that only the program's own memory is counted.
-            if (temperature && i % 100 == 0) QorvSim::Command("journal clear");
             if (i + 1 == 1000 && passes > 1000) usage.emplace_back(1000, Measure());
         }
         usage.emplace_back(passes, Measure());
