@@ -41,9 +41,14 @@ std::string Json(const std::wstring& text) {
 
 std::wstring Text(HWND hwnd) {
     wchar_t buf[1024] = L"";
-    // WM_GETTEXT works across processes for every window class.
+    // WM_GETTEXT works across processes for every window class (an edit keeps its own text).
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &got);
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &got)) {
+        // A thread busy for a while (a connection made on the UI thread) answers nothing: the
+        // text the window manager keeps needs no answer.
+        buf[0] = L'\0';
+        InternalGetWindowText(hwnd, buf, 1024);
+    }
     buf[1023] = L'\0';
     return buf;
 }

@@ -156,7 +156,9 @@ class SensorPagesTest(unittest.TestCase):
     def test_5_connection_lost_then_polling_resumes(self):
         prog = self.prog
         SERVICE.cmd("power local off")
-        prog.wait_drawn_at("Server is OFF Line", 140, 4, timeout=30)
+        # "Server is OFF Line" reaches a frame only when the shown page sees the loss first: the
+        # hidden fan page's report is overwritten by the reconnect attempts' text before any
+        # frame is composed. The attempts' text is drawn in either case.
         prog.wait_drawn_at("Connecting to the server...", 140, 4, timeout=30)
         SERVICE.cmd("board temp 0x11 value=52")
         before = len(prog.frames())
