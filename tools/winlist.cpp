@@ -148,6 +148,7 @@ int wmain(int argc, wchar_t** argv) {
         HWND hwnd = reinterpret_cast<HWND>(Number(argv[2]));
         BOOL ok = PostMessageW(hwnd, static_cast<UINT>(Number(argv[3])), Number(argv[4]),
                                static_cast<LPARAM>(Number(argv[5])));
+        if (!ok) fprintf(stderr, "PostMessage failed: error %lu\n", static_cast<unsigned long>(GetLastError()));
         return ok ? 0 : 1;
     }
     fprintf(stderr, "usage: qorv-winlist list [--exe NAME] | post HWND MSG WPARAM LPARAM\n");

@@ -402,9 +402,15 @@ class Program:
                         interval=0.2, what="window %r to close" % title)
 
     def post(self, hwnd, message, wparam=0, lparam=0):
-        subprocess.run([WINE64, self.winlist, "post", str(hwnd), str(message), str(wparam), str(lparam)],
-                       env=wine_env(), check=True, capture_output=True, timeout=60,
-                       stdin=subprocess.DEVNULL)
+        failed = ""
+        for attempt in range(3):
+            out = subprocess.run([WINE64, self.winlist, "post", str(hwnd), str(message), str(wparam), str(lparam)],
+                                 env=wine_env(), capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL)
+            if out.returncode == 0:
+                return
+            failed = "exit code %d: %s" % (out.returncode, out.stderr.strip()[-500:])
+        raise E2EError("posting 0x%X to %s failed (%s); %s" % (message, hwnd, failed, self.state()))
 
     # input through the X server
     @staticmethod
