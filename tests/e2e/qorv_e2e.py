@@ -286,7 +286,7 @@ class Program:
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise E2EError("the program did not end within %g s" % timeout)
+            raise E2EError("the program did not end within %g s; %s" % (timeout, self.state()))
 
     def leftovers(self):
         """Our processes still alive: anything started from this scratch folder."""

@@ -67,6 +67,9 @@ class ClosingTest(unittest.TestCase):
             prog.main_window()
             prog.click_at(CLOSE_BUTTON)
             self.assert_closed_in_order(prog)
+            # A window looked for after the end says why it is gone.
+            with self.assertRaisesRegex(E2EError, r"the program has ended with exit code 0"):
+                prog.main_window()
         finally:
             prog.stop()
 
