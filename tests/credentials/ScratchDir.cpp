@@ -10,10 +10,17 @@ CScratchDir::CScratchDir()
     static LONG s_count = 0;
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    m_dir = std::wstring(temp) + L"qorv-cred-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-        + std::to_wstring(InterlockedIncrement(&s_count)) + L"\\";
-    if (!CreateDirectoryW(m_dir.c_str(), nullptr))
-        throw std::runtime_error("cannot create the scratch directory");
+    // Wine hands out the same process ids run after run: a folder left by a killed run must
+    // not stop this one, so a taken name moves on to the next.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        m_dir = std::wstring(temp) + L"qorv-cred-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+            + std::to_wstring(InterlockedIncrement(&s_count)) + L"\\";
+        if (CreateDirectoryW(m_dir.c_str(), nullptr))
+            return;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    throw std::runtime_error("cannot create the scratch directory");
 }
 
 CScratchDir::~CScratchDir()

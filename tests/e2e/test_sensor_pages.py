@@ -48,6 +48,8 @@ class SensorPagesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
+        # Without digital lines: no DIO page reading every 50 ms beside the sensor pages.
+        SERVICE.cmd("board dio absent")
         cls.started = time.localtime()
         cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)

@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
