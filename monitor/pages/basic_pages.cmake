@@ -1,5 +1,6 @@
 # The pages of the page set beyond the temperature and fan pages, each with its own Detect:
 # target `basic_pages`. Defined once.
+include(${CMAKE_CURRENT_LIST_DIR}/../app/credentials.cmake)
 if(NOT TARGET monitor_controls)
   include(${CMAKE_CURRENT_LIST_DIR}/../controls/controls.cmake)
 endif()
@@ -12,9 +13,10 @@ if(NOT TARGET basic_pages)
     ${CMAKE_CURRENT_LIST_DIR}/CWdtPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CDioPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CSmartFanPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SmartFans.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CLogPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPowerPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CCpuPage.cpp)
   target_include_directories(basic_pages PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(basic_pages PUBLIC monitor_pages wmiaccess classlib)
+  target_link_libraries(basic_pages PUBLIC monitor_pages wmiaccess classlib credentials)
 endif()
