@@ -8,6 +8,7 @@
 #include "RenderState.h"
 #include "SettingsFile.h"
 #include "SharedPictures.h"
+#include "SkinControl.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
 #include "resource.h"
@@ -43,29 +44,6 @@ const LoginPicture kPictures[] = {
 const DWORD kWhite = 0xFFFFFFFF;   // symmetric: the same in the stored colour form
 const DWORD kBlack = 0xFF000000;
 
-// A rectangle whose size comes from a picture (or the size it is drawn with when missing).
-RECT PictureRect(int left, int top, Gdiplus::Image* picture, int width, int height) {
-    if (picture) {
-        width = static_cast<int>(picture->GetWidth());
-        height = static_cast<int>(picture->GetHeight());
-    }
-    return RECT{left, top, left + width, top + height};
-}
-
-void SetLook(CMyButton& button, Gdiplus::Image* normal, Gdiplus::Image* hover, float fontSize,
-             DWORD colour) {
-    button.m_pImgNormal = normal;
-    button.m_pImgHover = hover;
-    button.m_pImgCurrent = normal;
-    if (fontSize > 0) {
-        button.m_strFontName = L"Arial";
-        button.m_fFontSize = fontSize;
-        button.m_crNormal = colour;
-        button.m_crHover = colour;
-        button.m_crCurrent = colour;
-    }
-}
-
 void SetEditLook(CMyEDIT& edit, float fontSize) {
     edit.m_strFontName = L"Arial";
     edit.m_fFontSize = fontSize;
@@ -75,10 +53,6 @@ void SetEditLook(CMyEDIT& edit, float fontSize) {
 void Wipe(std::wstring& text) {
     if (!text.empty()) SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
     text.clear();
-}
-
-int DecimalValue(const std::wstring& text) {
-    return static_cast<int>(wcstol(text.c_str(), nullptr, 10));
 }
 
 HWND MainWindow() { return CWinApp::GetMainHwnd(); }
@@ -146,41 +120,37 @@ BOOL CLogin::OnInitDialog() {
     HMODULE module = ::GetModuleHandleW(nullptr);
     for (const LoginPicture& p : kPictures) LoadPngResource(module, p.number, p.image);
 
-    SetLook(m_btnBack, g_pImgBack, g_pImgBackHover, 18, kWhite);
+    m_btnBack.SetLook(g_pImgBack, g_pImgBackHover, 18, kWhite);
     RECT back = PictureRect(440, 120, g_pImgBack, 50, 37);
     m_btnBack.Create(L"", 0, back, this, kIdBack, 0, back.bottom - 40, 0);
 
-    SetLook(m_btnLocal, g_pImgLocal, g_pImgLocalHover, 18, kWhite);
+    m_btnLocal.SetLook(g_pImgLocal, g_pImgLocalHover, 18, kWhite);
     RECT local = PictureRect(40, 120, g_pImgLocal, 209, 214);
     m_btnLocal.Create(L"Local Management", WS_VISIBLE, local, this, kIdLocal, 0, local.bottom - 40, 0);
 
-    SetLook(m_btnRemote, g_pImgRemote, g_pImgRemoteHover, 18, kWhite);
+    m_btnRemote.SetLook(g_pImgRemote, g_pImgRemoteHover, 18, kWhite);
     RECT remote = PictureRect(320, 120, g_pImgRemote, 209, 214);
     m_btnRemote.Create(L"Remote Management", WS_VISIBLE, remote, this, kIdRemote, 0,
                        remote.bottom - 40, 0);
 
-    SetLook(m_btnMin, g_pImgMinimize, g_pImgMinimizeHover, 0, 0);
+    m_btnMin.SetLook(g_pImgMinimize, g_pImgMinimizeHover, 0, 0);
     m_btnMin.Create(L"", WS_VISIBLE, PictureRect(480, 8, g_pImgMinimize, 21, 19), this, kIdMinimize,
                     0, 0, 0);
 
-    SetLook(m_btnClose, g_pImgClose, g_pImgCloseHover, 0, 0);
+    m_btnClose.SetLook(g_pImgClose, g_pImgCloseHover, 0, 0);
     m_btnClose.Create(L"", WS_VISIBLE, PictureRect(510, 8, g_pImgClose, 23, 19), this, kIdClose, 0,
                       0, 0);
 
-    m_chkRemember.m_pImgUnchecked = g_pImgUnchecked;
-    m_chkRemember.m_pImgChecked = g_pImgChecked;
-    m_chkRemember.m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
-    m_chkRemember.m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
-    m_chkRemember.m_pImgCurrent = g_pImgUnchecked;
+    m_chkRemember.UseSharedPictures();
     RECT remember = PictureRect(80, 326, g_pImgUnchecked, 24, 24);
     remember.right = 190;
     m_chkRemember.Create(L"Remember", 0, remember, this, kIdRemember, 1);
 
-    SetLook(m_btnClear, g_pImgLoginButton, g_pImgLoginButtonHover, 20, kBlack);
+    m_btnClear.SetLook(g_pImgLoginButton, g_pImgLoginButtonHover, 20, kBlack);
     RECT clear = PictureRect(210, 326, g_pImgLoginButton, 97, 27);
     m_btnClear.Create(L"Clear", 0, clear, this, kIdClear, 0, clear.bottom - 25, 0);
 
-    SetLook(m_btnLogin, g_pImgLoginButton, g_pImgLoginButtonHover, 20, kBlack);
+    m_btnLogin.SetLook(g_pImgLoginButton, g_pImgLoginButtonHover, 20, kBlack);
     RECT login = PictureRect(360, 326, g_pImgLoginButtonHover, 97, 27);
     m_btnLogin.Create(L"Login", 0, login, this, kIdLogin, 0, login.bottom - 25, 0);
 
@@ -312,7 +282,8 @@ void CLogin::OnRemoteManagement() {
     ShowRemoteForm(TRUE);
 
     CSettingsFile settings(g_szIniPath);
-    const int remember = DecimalValue(settings.Read(CSettingsFile::kSetup, CSettingsFile::kConnectInfo3));
+    const int remember =
+        CSettingsFile::LeadingNumber(settings.Read(CSettingsFile::kSetup, CSettingsFile::kConnectInfo3));
     m_chkRemember.SetCheck(remember);
     m_bRemember = remember ? TRUE : FALSE;
     if (remember) {
@@ -411,7 +382,7 @@ CLogin::AutoLoginPlan CLogin::PlanAutoLogin(const CSettingsFile& settings, const
     AutoLoginPlan plan;
     const std::wstring text = settings.Read(CSettingsFile::kSetup, CSettingsFile::kValue);
     if (text.empty()) return plan;
-    const int value = DecimalValue(text);
+    const int value = CSettingsFile::LeadingNumber(text);
     if (!(value & CSettingsFile::kAutoLogin)) return plan;
     plan.logging = value & CSettingsFile::kLogging;
     if (!(value & CSettingsFile::kRemote)) {

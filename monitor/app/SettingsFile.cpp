@@ -77,6 +77,11 @@ std::wstring CSettingsFile::JoinConnectInfo(const std::wstring& server, const st
     return server + L' ' + user;
 }
 
+int CSettingsFile::LeadingNumber(const std::wstring& text)
+{
+    return static_cast<int>(wcstol(text.c_str(), nullptr, 10));
+}
+
 bool CSettingsFile::StorePassword(const std::wstring& keyDir, const std::wstring& password) const
 {
     CCredentialKey key;

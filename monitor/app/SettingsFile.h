@@ -34,6 +34,8 @@ public:
     // empty user name. False for an empty text (server and user left empty).
     static bool SplitConnectInfo(const std::wstring& text, std::wstring& server, std::wstring& user);
     static std::wstring JoinConnectInfo(const std::wstring& server, const std::wstring& user);
+    // The leading decimal number of a value such as "Value" (0 when it has none).
+    static int LeadingNumber(const std::wstring& text);
 
     // Encrypts the password under the key file in keyDir (created when a non-empty password
     // needs one) and writes "ConnectInfo2", then "ps_block_len". When it cannot be encrypted an

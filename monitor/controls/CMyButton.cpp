@@ -27,6 +27,19 @@ BOOL CMyButton::Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* par
     return CButton::Create(caption, style | WS_TABSTOP | BS_OWNERDRAW, rect, parent, id);
 }
 
+void CMyButton::SetLook(Gdiplus::Image* normal, Gdiplus::Image* hover, float fontSize, DWORD colour) {
+    m_pImgNormal = normal;
+    m_pImgHover = hover;
+    m_pImgCurrent = normal;
+    if (fontSize > 0) {
+        m_strFontName = L"Arial";
+        m_fFontSize = fontSize;
+        m_crNormal = colour;
+        m_crHover = colour;
+        m_crCurrent = colour;
+    }
+}
+
 void CMyButton::SetCaption(CString caption) {
     std::lock_guard<std::mutex> guard(m_captionLock);
     m_strCaption = caption;

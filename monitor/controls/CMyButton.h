@@ -22,6 +22,9 @@ public:
     // Replaces the caption; the caller asks for the repaint. Safe from any thread.
     void SetCaption(CString caption);
     CString GetCaption() const;
+    // Normal and hover pictures (the current one the normal); with a font size above 0 also
+    // the caption's "Arial" at that size in one colour for every look.
+    void SetLook(Gdiplus::Image* normal, Gdiplus::Image* hover, float fontSize, DWORD colour);
 
     CString m_strCaption;
     float m_fTextX = 0;

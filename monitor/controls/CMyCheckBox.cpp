@@ -1,6 +1,7 @@
 #include "CMyCheckBox.h"
 
 #include "RenderState.h"
+#include "SharedPictures.h"
 #include "SkinControl.h"
 #include "WindowMessages.h"
 
@@ -33,6 +34,19 @@ Gdiplus::Image* CMyCheckBox::PictureFor(BOOL hover) const {
 void CMyCheckBox::SetCheck(int checked) {
     m_bChecked = checked;
     m_pImgCurrent = PictureFor(m_bHover);
+}
+
+void CMyCheckBox::SetPictures(Gdiplus::Image* unchecked, Gdiplus::Image* checked,
+                              Gdiplus::Image* uncheckedHover, Gdiplus::Image* checkedHover) {
+    m_pImgUnchecked = unchecked;
+    m_pImgChecked = checked;
+    m_pImgUncheckedHover = uncheckedHover ? uncheckedHover : unchecked;
+    m_pImgCheckedHover = checkedHover ? checkedHover : checked;
+    m_pImgCurrent = unchecked;
+}
+
+void CMyCheckBox::UseSharedPictures() {
+    SetPictures(g_pImgUnchecked, g_pImgChecked, g_pImgUncheckedHover, g_pImgCheckedHover);
 }
 
 void CMyCheckBox::OnClicked() {

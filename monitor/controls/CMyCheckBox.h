@@ -19,6 +19,12 @@ public:
                         int absolute);
     // Stores `checked` (any non-zero value shows checked) without telling anyone.
     void SetCheck(int checked);
+    // The four looks (a missing hover picture is replaced by the plain one); the current
+    // picture the unchecked one.
+    void SetPictures(Gdiplus::Image* unchecked, Gdiplus::Image* checked, Gdiplus::Image* uncheckedHover,
+                     Gdiplus::Image* checkedHover);
+    // The program's shared check box pictures.
+    void UseSharedPictures();
 
     RECT m_rect;
     Gdiplus::Image* m_pImgUnchecked = nullptr;   // not owned

@@ -19,6 +19,14 @@ void SetClassCursor(HWND wnd, HCURSOR cursor) {
     ::SetClassLongPtrW(wnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
 }
 
+RECT PictureRect(int left, int top, Gdiplus::Image* picture, int width, int height) {
+    if (picture) {
+        width = static_cast<int>(picture->GetWidth());
+        height = static_cast<int>(picture->GetHeight());
+    }
+    return RECT{left, top, left + width, top + height};
+}
+
 void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, int top, int right,
                         int bottom) {
     if (!g || !image) return;

@@ -27,6 +27,9 @@ void TrackMouseLeave(HWND wnd);
 // Shows `cursor` over every window of `wnd`'s class from now on.
 void SetClassCursor(HWND wnd, HCURSOR cursor);
 
+// A rectangle at (left, top) of the picture's size, or width x height when it is missing.
+RECT PictureRect(int left, int top, Gdiplus::Image* picture, int width, int height);
+
 // Draws `image` stretched over the rectangle (parallelogram by three corners).
 void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, int top, int right,
                         int bottom);

@@ -1,4 +1,5 @@
-// The event list page: always present; shows the page's icon and title until its alarm list lands.
+// The event list page (always present): the three alarm texts of the run in red, below the
+// page's icon and title. No controls, no worker, no settings.
 #pragma once
 
 #include "Cpage.h"
@@ -6,4 +7,7 @@
 class CLogPage : public Cpage {
 public:
     ~CLogPage() override;
+
+    BOOL OnInitDialog() override;
+    void DrawPage() override;
 };

@@ -51,13 +51,16 @@ Cpage::~Cpage() {
 void Cpage::DrawPage() {
     Gdiplus::Graphics* g = g_pGraphics;
     if (!g) return;
-    if (Gdiplus::Image* icon = m_pImages[0]) {
-        g->DrawImage(icon, 42, 115, static_cast<INT>(icon->GetWidth()), static_cast<INT>(icon->GetHeight()));
-    }
+    DrawPicture(*g, m_pImages[0], 42, 115);
     Gdiplus::FontFamily family(L"Arial");
     Gdiplus::Font font(&family, 25, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF009FB9));
     g->DrawString(m_strTitle, -1, &font, Gdiplus::RectF(87, 115, 0, 0), nullptr, &brush);
+}
+
+void Cpage::DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
+    if (image)
+        g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
 }
 
 LRESULT Cpage::OnCheckChanged(WPARAM, LPARAM) {

@@ -72,6 +72,9 @@ public:
     // The offline handling alone (the three steps above).
     void ReportConnectionLost();
 
+    // Draws a picture at its own size with its top-left corner at (x, y); nothing without one.
+    static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);
+
     // The lock of the records, masks and member texts that a worker writes and a pass reads.
     // Hold it briefly: copy under it, draw outside it, never across a sent message.
     std::unique_lock<std::mutex> LockRecords() { return std::unique_lock<std::mutex>(m_recordLock); }
@@ -104,6 +107,8 @@ protected:
     void OnTimer(UINT_PTR id);
     // Called by the worker each time before it waits.
     virtual void OnWorkerWait() {}
+    // The page window's handle for a worker (NULL once the window is gone).
+    HWND WorkerWindow() const { return m_hWndPage; }
     // The window is gone: workers no longer reach it.
     void PostNcDestroy() override { m_hWndPage = nullptr; }
 

@@ -118,11 +118,7 @@ int CSensorPage::CreateItemControls()
 
         CMyCheckBox* c = new CMyCheckBox;
         m_pAlertChecks[i] = c;
-        c->m_pImgUnchecked = g_pImgUnchecked;
-        c->m_pImgChecked = g_pImgChecked;
-        c->m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
-        c->m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
-        c->m_pImgCurrent = g_pImgUnchecked;
+        c->UseSharedPictures();
         const RECT r = {kAlertLeft, top, kAlertLeft + box.cx, top + box.cy};
         c->Create(L"", WS_VISIBLE, r, this, CSensorRows::kAlertId + i, 0);
     }
@@ -155,12 +151,6 @@ DWORD CSensorPage::WorkerLoop(LPVOID param)
         page->Poll();
         return true;
     });
-}
-
-void CSensorPage::DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y)
-{
-    if (image)
-        g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
 }
 
 void CSensorPage::DrawHeaders(Gdiplus::Graphics& g)

@@ -53,7 +53,6 @@ protected:
     void DrawHeaders(Gdiplus::Graphics& g);
     void DrawRows(Gdiplus::Graphics& g, float textWidth);
     virtual void DrawRowIcon(Gdiplus::Graphics& g, int row, const CSensorRows::RowView& view) = 0;
-    void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);
 
     void OnTimer(UINT_PTR id) { Cpage::OnTimer(id); }
 

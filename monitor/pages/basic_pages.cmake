@@ -15,8 +15,12 @@ if(NOT TARGET basic_pages)
     ${CMAKE_CURRENT_LIST_DIR}/CSmartFanPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SmartFans.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CLogPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SetupSwitches.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CBeepPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPowerPage.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CCpuPage.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/CCpuPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CpuInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CpuProbe.cpp)
   target_include_directories(basic_pages PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(basic_pages PUBLIC monitor_pages wmiaccess classlib credentials)
+  target_link_libraries(basic_pages PUBLIC monitor_pages monitor_controls credentials wmiaccess classlib)
 endif()

@@ -96,6 +96,8 @@ LRESULT CTestMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:   // recorded only: no move loop in a test
     case WM_CHECK_CHANGED:
     case WM_EDIT_CHANGED:
+    case WM_SAVE_SETTINGS:
+    case WM_LOAD_SETTINGS:
         m_received.push_back({message, wParam, lParam, L""});
         return 0;
     case WM_COMMAND: {
@@ -148,6 +150,16 @@ BOOL PumpUntil(const std::function<bool()>& done, DWORD guardMs) {
         const ULONGLONG now = ::GetTickCount64();
         if (now >= deadline) return FALSE;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    }
+}
+
+BOOL PollUntil(const std::function<bool()>& done, DWORD guardMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + guardMs;
+    for (;;) {
+        PumpPending();
+        if (done()) return TRUE;
+        if (::GetTickCount64() >= deadline) return FALSE;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
 }
 

@@ -503,6 +503,68 @@ class QorvProgram(Program):
         texts = [d.text for d in frame if (d.x, d.y) == (140, 4)]
         return texts[-1] if texts else None
 
+    # the SETUP page's "Save" and "Load": every page writes or reads its settings in Set.ini
+    SAVE_BUTTON = (427, 218)    # centre of (326,183)-(529,254)
+    LOAD_BUTTON = (427, 309)    # centre of (326,274)-(529,345)
+    FREE_POINT = (60, 420)      # a point of the SETUP page without a control
+    BAR_HOVER = 0xFF23899F      # a bar caption under the mouse
+
+    def save_settings(self):
+        """Shows the SETUP page and clicks "Save"; returns once every page has saved (the
+        SETUP page's "Value" is written), leaving the SETUP page shown."""
+        self._click_setup_button(self.SAVE_BUTTON)
+        if "Value" not in self.ini_section("SETUP"):
+            raise E2EError("Save wrote no SETUP Value")
+
+    def load_settings(self):
+        """Shows the SETUP page and clicks "Load"; returns once every page has loaded and a
+        frame was composed after it, leaving the SETUP page shown."""
+        self._click_setup_button(self.LOAD_BUTTON)
+
+    def ini_section(self, section):
+        """{key: value} of a section of the program's Set.ini (empty when missing)."""
+        path = os.path.join(self.dir, "Set.ini")
+        values, current = {}, None
+        if os.path.exists(path):
+            with open(path, errors="replace") as f:
+                for line in f.read().splitlines():
+                    m = re.match(r"^\[(.*)\]$", line.strip())
+                    if m:
+                        current = m.group(1)
+                    elif current == section and "=" in line:
+                        key, value = line.split("=", 1)
+                        values[key.strip()] = value.strip()
+        return values
+
+    def _click_setup_button(self, point):
+        # Input is handled in order: a frame that shows the "Event" bar button hovered, asked
+        # for by a move after the click, proves the click handled. Until then the button must
+        # not look hovered in any new frame: the mouse waits off every control first.
+        def event_colour(frame):
+            colours = [d.color for d in frame if d.text == "Event" and d.y == 71]
+            return colours[-1] if colours else None
+
+        def last_frame_plain():
+            frames = self.frames()
+            return bool(frames) and event_colour(frames[-1]) == 0xFFFFFFFF
+        self.show_page("SETUP")
+        self._rest_mouse()
+        wait_for(last_frame_plain, 30, interval=0.3, what="the Event bar button not hovered")
+        bar = self.bar_buttons()[1]["Event"]
+        before = len(self.frames())
+        self.click_at(point)
+        self.move_mouse(bar["x"] + bar["w"] // 2, bar["y"] + bar["h"] // 2)
+        self.wait_frame(lambda f: event_colour(f) == self.BAR_HOVER, after=before,
+                        what="a frame after the click")
+        hovered = len(self.frames())
+        self._rest_mouse()
+        self.wait_frame(lambda f: event_colour(f) == 0xFFFFFFFF, after=hovered - 1,
+                        what="the Event bar button left again")
+
+    def _rest_mouse(self):
+        w = self.main_window()
+        self.move_mouse(w["x"] + self.FREE_POINT[0], w["y"] + self.FREE_POINT[1])
+
 
 def arguments(argv=None):
     """--exe and --winlist for a test script; leaves the rest to unittest."""
@@ -534,3 +596,16 @@ def run_with_service(module):
     finally:
         module.SERVICE.stop()
     sys.exit(0 if ok else 1)
+
+
+def drawn_at(frame, text, x=None, y=None):
+    """The last drawing of `text` in a frame, at (x, y) when given; None when there is none."""
+    hits = [d for d in frame if d.text == text and (x is None or d.x == x) and (y is None or d.y == y)]
+    return hits[-1] if hits else None
+
+
+def edit_texts(frame, row, left):
+    """What a sensor page's limit edit of `row` drew (the edits stand at x 279 and 371,
+    y 187 + 51 row, in 18-pixel text)."""
+    top = 187 + 51 * row
+    return [d.text for d in frame if left <= d.x < left + 81 and top <= d.y < top + 26 and d.size == 18]

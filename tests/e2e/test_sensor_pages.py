@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import drawn_at as find, edit_texts as edit_text_in  # noqa: E402
 
 ARGS = None
 SERVICE = None
@@ -32,17 +33,6 @@ def alert_box(row):
 
 def high_edit(row):
     return (319, 200 + 51 * row)
-
-
-def find(frame, text, x=None, y=None):
-    hits = [d for d in frame if d.text == text and (x is None or d.x == x) and (y is None or d.y == y)]
-    return hits[-1] if hits else None
-
-
-def edit_text_in(frame, row, left):
-    """The text an edit of `row` drew (the edits stand at x 279 and 371, y 187 + 51 row)."""
-    top = 187 + 51 * row
-    return [d.text for d in frame if left <= d.x < left + 81 and top <= d.y < top + 26 and d.size == 18]
 
 
 def row_colour(frame, row, name, value, width=105):

@@ -23,6 +23,7 @@ EC_LABELS = ["Stop", "Start", "Duty(0~100)", "Slope"]
 NAME_BOX = (464, 186)
 SET_BUTTON = (472, 390)
 MANUAL_RADIO = (200, 392)
+AUTO_RADIO = (100, 392)
 
 
 def fan_button(i):
@@ -127,6 +128,50 @@ class SmartFanPageTest(unittest.TestCase):
         frame = self.page_frame(lambda f: find(f, "Set") and not find(f, "Setting"), after=before,
                                 what="the caption back to Set")
         self.assertEqual(["Duty(0~100)"], labels_at(frame, 155))
+
+    def select_fan(self, i, name):
+        prog = self.prog
+        prog.click_at(NAME_BOX)
+        before = len(prog.frames())
+        prog.click_at(fan_button(i))
+        return self.page_frame(lambda f: find(f, name, 432, 174) and not find(f, "CPU Smart Fan" if i else "System Smart Fan"),
+                               after=before, what="%s selected" % name)
+
+    def wait_fan(self, fan_id, **fields):
+        def matches():
+            answer = SERVICE.cmd("get object %s" % fan_id)
+            return answer if all(field(answer, k) == v for k, v in fields.items()) else None
+        return wait_for(matches, 30, interval=0.3, what="%s with %r" % (fan_id, fields))
+
+    def test_4_save_and_load_round_trip_the_curves(self):
+        prog = self.prog
+        self.select_fan(0, "CPU Smart Fan")
+        prog.save_settings()
+        # The second fan was read back at 60 percent (raw 153 = 0x99) by the Set before.
+        self.assertEqual({"CPU Smart Fan": "2322d1e 0 660002", "System Smart Fan": "4b3c2d1e ffb4783c 990004"},
+                         prog.ini_section("SmartFan"))
+
+        # Both curves change behind the page's back; loading sends the selected fan's again.
+        SERVICE.cmd("board smartfan 0x30 value1=0x0A0A0A0A")
+        SERVICE.cmd("board smartfan 0x31 mode=auto value1=0x01020304 value2=0x05060708")
+        prog.load_settings()
+        self.wait_fan("0x30", value1="0x02322D1E", mode="auto")
+
+        before = len(prog.frames())
+        prog.show_page("Smart Fan")
+        self.page_frame(lambda f: edit_texts(f) == ["30", "45", "50", "2"], after=before, what="fan 0's loaded curve")
+        # The second fan's loaded record is shown when it is selected and sent with its own Set.
+        self.select_fan(1, "System Smart Fan")
+        before = len(prog.frames())
+        prog.click_at(AUTO_RADIO)
+        frame = self.page_frame(lambda f: edit_texts(f) == ["30", "45", "60", "75"], after=before,
+                                what="fan 1's saved curve")
+        self.assertEqual(["60", "120", "180", "255"], edit_texts(frame, row=1))
+        self.assertEqual(["1st Temp", "2nd Temp", "3rd Temp", "4th Temp"], labels_at(frame, 155))
+        self.assertEqual(["1st Duty", "2nd Duty", "3rd Duty", "4th Duty"], labels_at(frame, 205))
+        self.assertEqual("0x01020304", field(SERVICE.cmd("get object 0x31"), "value1"), "not sent before its Set")
+        prog.click_at(SET_BUTTON)
+        self.wait_fan("0x31", value1="0x4B3C2D1E", value2="0xFFB4783C", mode="auto")
 
     def test_5_set_with_the_board_off(self):
         prog = self.prog

@@ -83,16 +83,6 @@ std::string Sim(const std::string& command) {
     return answer;
 }
 
-BOOL PollUntil(const std::function<bool()>& done, DWORD guardMs) {
-    const ULONGLONG deadline = ::GetTickCount64() + guardMs;
-    for (;;) {
-        PumpPending();
-        if (done()) return TRUE;
-        if (::GetTickCount64() >= deadline) return FALSE;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-}
-
 CMessageBoxWatcher::CMessageBoxWatcher() {
     m_hStop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hSeen = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -42,11 +42,6 @@ private:
 // One main window for the whole program, cleared for each user.
 CRecordingMain& TestMain();
 
-// Serves this thread's messages until `done` holds, looking again at least every 50 ms (the
-// conditions here change on other threads, often without a message); FALSE after the guard
-// time (a failure, never a measured delay).
-BOOL PollUntil(const std::function<bool()>& done, DWORD guardMs = 20000);
-
 // One command of the simulator; an "error" answer fails the test.
 std::string Sim(const std::string& command);
 

@@ -7,18 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "../controls/SkinTestBed.h"
+#include "../pages/PageTestBed.h"
 #include "CFanPage.h"
 #include "CTempPage.h"
 #include "PageState.h"
 #include "ProgramPaths.h"
-#include "ScratchDir.h"
-#include "SharedPictures.h"
-#include "SimApi.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
-#include "resource.h"
 
 using WMIACCESS::g_WmiMethod;
 
@@ -27,93 +23,15 @@ namespace {
 const Gdiplus::ARGB kText = 0xFF009FB9;
 const Gdiplus::ARGB kRed = 0xFFFF0000;
 
-std::string Sim(const std::string& command)
-{
-    const std::string answer = QorvSim::Command(command);
-    EXPECT_NE(answer.rfind("error", 0), 0u) << command << " -> " << answer;
-    return answer;
-}
-
-class SensorPagesTest : public testing::Test {
+class SensorPagesTest : public PageWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(QorvSim::RegisterInProcess(), S_OK);
-        LoadSharedPictures();
-        // One main window for the suite: destroying one takes seconds under Wine here.
-        s_main = new CTestMainWnd;
-        ASSERT_TRUE(s_main->Create());
-    }
-    static void TearDownTestSuite()
-    {
-        s_main->DestroyWindow();
-        delete s_main;
-        PumpPending();
-        DeleteSharedPictures();
-    }
-
-    void SetUp() override
-    {
-        Sim("reset");
-        g_WmiMethod.SetRemote(false);
-        ASSERT_EQ(g_WmiMethod.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
-        wcscpy_s(g_szExeDir, m_dir.Dir().c_str());
-        wcscpy_s(g_szIniPath, m_dir.File(L"Set.ini").c_str());
-        g_szStatus.Clear();
-        g_szTempAlarm.Clear();
-        g_szFanAlarm.Clear();
-        g_nAlarmFlags = 0;
-        g_bLogEnabled = 0;
-        m_main.ClearReceived();
-    }
-
-    void TearDown() override
-    {
-        if (m_page) {
-            Cpage* pages[] = {m_page};
-            EXPECT_TRUE(Cpage::StopWorkers(pages, 1, 20000));
-            m_page->DestroyWindow();
-            Cpage* doomed = m_page;
-            Cpage::DeleteIfStopped(doomed);
-            m_page = nullptr;
-        }
-        PumpPending();
-        g_WmiMethod.Close();
-    }
-
-    // Constructs the page, asks it whether it is present and, when it is, creates its window
-    // as the main window does.
     template <class Page>
     Page* Open(int index)
     {
-        Page* page = new Page;
-        m_page = page;
-        m_page->m_strTitle = index == 0 ? L"Temperature" : L"Fan";
-        if (m_page->Detect(index) != 0) {
-            delete page;
-            m_page = nullptr;
-            return nullptr;
-        }
-        EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
-        m_page->MoveWindow(14, 86, 543, 359, FALSE);
-        m_page->ShowWindow(SW_SHOW);
-        PumpPending();
-        m_main.ClearReceived();
-        return page;
+        return OpenPage<Page>(index, index == 0 ? L"Temperature" : L"Fan");
     }
 
-    CWnd* Item(UINT id) { return m_page->GetDlgItem(id); }
     std::wstring EditText(UINT id) { return static_cast<CMyEDIT*>(Item(id))->GetText().str(); }
-
-    // Whether timer 100 runs (asked on the page's own thread, then put back).
-    bool PollTimerRuns()
-    {
-        if (!::KillTimer(*m_page, Cpage::kPollTimer))
-            return false;
-        ::SetTimer(*m_page, Cpage::kPollTimer, 60000, nullptr);
-        return true;
-    }
 
     // One tick of the worker, served until the poll's repaint request arrives.
     void PollOnce()
@@ -133,14 +51,7 @@ protected:
         const int y = 188 + 52 * row;
         return CountPixels(frame, 100, y, 275, y + 20, colour);
     }
-
-    static CTestMainWnd* s_main;
-    CScratchDir m_dir;
-    CTestMainWnd& m_main = *s_main;
-    Cpage* m_page = nullptr;
 };
-
-CTestMainWnd* SensorPagesTest::s_main = nullptr;
 
 }  // namespace
 
@@ -163,13 +74,10 @@ TEST_F(SensorPagesTest, TemperatureStartUpReadsLimitsAndStartsPolling)
     EXPECT_EQ(page->m_pToolTip->GetToolCount(), 8);
 
     // Page coordinates of row 1's controls.
-    RECT r;
-    Item(1017)->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    RECT r = PageRect(1017);
     EXPECT_EQ(r.left, 265);
     EXPECT_EQ(r.top, 152);
-    Item(1501)->GetWindowRect(&r);
-    ::MapWindowPoints(nullptr, *m_page, reinterpret_cast<POINT*>(&r), 2);
+    r = PageRect(1501);
     EXPECT_EQ(r.left, 472);
 
     EXPECT_EQ(page->m_nAbnormal, 0b1100);   // start-up test, without the limit-check flag

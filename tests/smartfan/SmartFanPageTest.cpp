@@ -7,29 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "../controls/SkinTestBed.h"
+#include "../pages/PageTestBed.h"
 #include "CSmartFanPage.h"
-#include "ProgramPaths.h"
-#include "ScratchDir.h"
-#include "SharedPictures.h"
-#include "SimApi.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
-#include "resource.h"
 
 using WMIACCESS::g_WmiMethod;
 
 namespace {
 
 const Gdiplus::ARGB kText = 0xFF1288A1;
-
-std::string Sim(const std::string& command)
-{
-    const std::string answer = QorvSim::Command(command);
-    EXPECT_NE(answer.rfind("error", 0), 0u) << command << " -> " << answer;
-    return answer;
-}
 
 struct Child {
     HWND hwnd;
@@ -38,70 +26,9 @@ struct Child {
     bool visible;
 };
 
-class SmartFanPageTest : public testing::Test {
+class SmartFanPageTest : public PageWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(QorvSim::RegisterInProcess(), S_OK);
-        LoadSharedPictures();
-        s_main = new CTestMainWnd;
-        ASSERT_TRUE(s_main->Create());
-    }
-    static void TearDownTestSuite()
-    {
-        s_main->DestroyWindow();
-        delete s_main;
-        PumpPending();
-        DeleteSharedPictures();
-    }
-
-    void SetUp() override
-    {
-        Sim("reset");
-        g_WmiMethod.SetRemote(false);
-        ASSERT_EQ(g_WmiMethod.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
-        wcscpy_s(g_szIniPath, m_dir.File(L"Set.ini").c_str());
-        g_szStatus.Clear();
-        m_main.ClearReceived();
-    }
-
-    void TearDown() override
-    {
-        ClosePage();
-        g_WmiMethod.Close();
-    }
-
-    void ClosePage()
-    {
-        if (m_page) {
-            Cpage* pages[] = {m_page};
-            EXPECT_TRUE(Cpage::StopWorkers(pages, 1, 20000));
-            m_page->DestroyWindow();
-            Cpage* doomed = m_page;
-            Cpage::DeleteIfStopped(doomed);
-            m_page = nullptr;
-        }
-        PumpPending();
-    }
-
-    // The page as the main window creates it, shown.
-    CSmartFanPage* Open()
-    {
-        m_page = new CSmartFanPage;
-        m_page->m_strTitle = L"Smart Fan(C)";
-        if (m_page->Detect(5) != 0) {
-            delete m_page;
-            m_page = nullptr;
-            return nullptr;
-        }
-        EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
-        m_page->MoveWindow(14, 86, 543, 359, FALSE);
-        m_page->ShowWindow(SW_SHOW);
-        PumpPending();
-        m_main.ClearReceived();
-        return m_page;
-    }
+    CSmartFanPage* Open() { return OpenPage<CSmartFanPage>(5, L"Smart Fan(C)"); }
 
     // The page's children with this id and window class ("Button" or "Edit").
     std::vector<Child> Children(UINT id, const wchar_t* cls)
@@ -140,13 +67,10 @@ protected:
     // Serves the messages the "Set" thread sends until it has ended.
     bool WaitSetEnded() { return m_page->m_hThread && PumpUntilSignalled(m_page->m_hThread); }
 
-    static CTestMainWnd* s_main;
-    CScratchDir m_dir;
-    CTestMainWnd& m_main = *s_main;
-    CSmartFanPage* m_page = nullptr;
 };
 
-CTestMainWnd* SmartFanPageTest::s_main = nullptr;
+// With one fan and with five.
+class SmartFanListTest : public SmartFanPageTest, public testing::WithParamInterface<int> {};
 
 }  // namespace
 
@@ -177,37 +101,36 @@ TEST_F(SmartFanPageTest, StartUpBuildsTheControlsAndShowsFanZero)
     EXPECT_EQ(page->m_hThread, nullptr) << "no thread before a Set";
 }
 
-TEST_F(SmartFanPageTest, FanListOfOneAndOfFiveFans)
+TEST_P(SmartFanListTest, SelectorButtonsBelowTheNameBox)
 {
-    for (int n : {1, 5}) {
-        SCOPED_TRACE(n);
-        Sim("board generate smartfan " + std::to_string(n));
-        CSmartFanPage* page = Open();
-        ASSERT_NE(page, nullptr);
-        for (int i = 0; i < n; ++i) {
-            const Child b = One(1508 + i, L"Button");
-            EXPECT_EQ(Box(b.rect), (std::vector<LONG>{418, 112 + 24 * i, 491, 137 + 24 * i})) << i;
-            EXPECT_FALSE(b.visible) << i;
-            EXPECT_EQ(page->m_pFanButtons[i]->GetCaption(), CString(page->m_szFanNames[i])) << i;
-        }
-        EXPECT_TRUE(Children(1508 + n, L"Button").empty());
-
-        PressOnPage(300, 60);   // outside the name box: only the drag
-        EXPECT_FALSE(One(1508, L"Button").visible);
-        PressOnPage(420, 90);
-        EXPECT_TRUE(One(1508 + n - 1, L"Button").visible);
-        PressOnPage(509, 111);
-        EXPECT_FALSE(One(1508, L"Button").visible);
-        EXPECT_EQ(m_main.Received(WM_NCLBUTTONDOWN).size(), 3u) << "every press drags the window";
-
-        PressOnPage(430, 100);
-        ::SendMessageW(One(1508 + n - 1, L"Button").hwnd, BM_CLICK, 0, 0);
-        EXPECT_EQ(page->Fans().m_nSel, n - 1);
-        EXPECT_FALSE(page->Fans().m_bListOpen);
-        EXPECT_FALSE(One(1508 + n - 1, L"Button").visible);
-        ClosePage();
+    const int n = GetParam();
+    Sim("board generate smartfan " + std::to_string(n));
+    CSmartFanPage* page = Open();
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < n; ++i) {
+        const Child b = One(1508 + i, L"Button");
+        EXPECT_EQ(Box(b.rect), (std::vector<LONG>{418, 112 + 24 * i, 491, 137 + 24 * i})) << i;
+        EXPECT_FALSE(b.visible) << i;
+        EXPECT_EQ(page->m_pFanButtons[i]->GetCaption(), CString(page->m_szFanNames[i])) << i;
     }
+    EXPECT_TRUE(Children(1508 + n, L"Button").empty());
+
+    PressOnPage(300, 60);   // outside the name box: only the drag
+    EXPECT_FALSE(One(1508, L"Button").visible);
+    PressOnPage(420, 90);
+    EXPECT_TRUE(One(1508 + n - 1, L"Button").visible);
+    PressOnPage(509, 111);
+    EXPECT_FALSE(One(1508, L"Button").visible);
+    EXPECT_EQ(m_main.Received(WM_NCLBUTTONDOWN).size(), 3u) << "every press drags the window";
+
+    PressOnPage(430, 100);
+    ::SendMessageW(One(1508 + n - 1, L"Button").hwnd, BM_CLICK, 0, 0);
+    EXPECT_EQ(page->Fans().m_nSel, n - 1);
+    EXPECT_FALSE(page->Fans().m_bListOpen);
+    EXPECT_FALSE(One(1508 + n - 1, L"Button").visible);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndFive, SmartFanListTest, testing::Values(1, 5));
 
 TEST_F(SmartFanPageTest, RadioClicksAndTheLabelsDrawn)
 {

@@ -1,0 +1,56 @@
+// The test bed of a page as a real window: the stand-in main window, the in-process board
+// simulator (demo board, local connection) and a scratch program directory, with the shared
+// page state cleared for every test. (A display is needed.)
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../controls/SkinTestBed.h"
+#include "Cpage.h"
+#include "ScratchDir.h"
+#include "resource.h"
+
+class PageWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    // Stops the page's worker, then destroys its window and deletes it.
+    void TearDown() override;
+
+    // Constructs the page and asks it whether it is present (Detect with `index`); when it is,
+    // creates its window as the main window does, titled, at (14,86), 543 x 359, and shows it.
+    // Null when absent.
+    template <class Page>
+    Page* OpenPage(int index, const wchar_t* title)
+    {
+        Page* page = new Page;
+        m_page = page;
+        m_page->m_strTitle = title;
+        if (m_page->Detect(index) != 0) {
+            delete page;
+            m_page = nullptr;
+            return nullptr;
+        }
+        EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
+        ShowPage();
+        return page;
+    }
+
+    CWnd* Item(UINT id) { return m_page->GetDlgItem(id); }
+    // A control's rectangle in the page's coordinates.
+    RECT PageRect(UINT id);
+    // Whether the page's timer 100 runs (asked on the page's thread, then put back).
+    bool PollTimerRuns();
+    // A simulator command that must succeed.
+    static std::string Sim(const std::string& command);
+
+    CScratchDir m_dir;
+    CTestMainWnd& m_main = SharedMainWindow();
+    Cpage* m_page = nullptr;
+
+private:
+    void ShowPage();
+};
