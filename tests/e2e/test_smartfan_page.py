@@ -13,6 +13,7 @@ from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
 ARGS = None
 SERVICE = None
 TEXT = 0xFF1288A1
+BAR_HOVER = 0xFF23899F
 
 # Automatic local login; no "SmartFan" section yet.
 SET_INI = "[SETUP]\nValue=1\n"
@@ -118,16 +119,26 @@ class SmartFanPageTest(unittest.TestCase):
         prog.key("BackSpace", "BackSpace", "BackSpace")
         prog.xdo("type", "--delay", 60, "60")
         self.page_frame(lambda f: edit_texts(f)[0] == "60", what="60 typed")
-        before = len(prog.frames())
+        read_back = "journal count step=execmethod target=GetValue in={ID:VT_I4=49}"
+        readings = SERVICE.cmd(read_back)
         prog.click_at(SET_BUTTON)
-        fan = wait_for(lambda: (lambda a: a if field(a, "duty") == "153" else None)(SERVICE.cmd("get object 0x31")),
-                       30, interval=0.3, what="the fan at 60 percent")
-        self.assertEqual("manual", field(fan, "mode"))
+        self.wait_fan("0x31", duty="153", mode="manual")
         sent = SERVICE.cmd("journal step=execmethod target=SetValue").splitlines()[-1]
         self.assertIn("{Id:VT_I4=53,Value1:VT_I4=60,Value2:VT_I4=-4949956}", sent)
-        frame = self.page_frame(lambda f: find(f, "Set") and not find(f, "Setting"), after=before,
-                                what="the caption back to Set")
+        wait_for(lambda: SERVICE.cmd(read_back) != readings, 30, interval=0.3, what="the fan read back")
+        frame = self.fresh_frame()
+        self.assertTrue(find(frame, "Set"), "the caption back to Set")
+        self.assertIsNone(find(frame, "Setting"))
         self.assertEqual(["Duty(0~100)"], labels_at(frame, 155))
+
+    def fresh_frame(self):
+        """A frame composed from now on: the mouse onto the FAN bar button asks for one."""
+        prog = self.prog
+        bar = prog.bar_buttons()[1]["FAN"]
+        mark = len(prog.frames())
+        prog.move_mouse(bar["x"] + bar["w"] // 2, bar["y"] + bar["h"] // 2)
+        return prog.wait_frame(lambda f: any(d.text == "FAN" and d.y == 71 and d.color == BAR_HOVER for d in f), 30,
+                               after=mark, what="a frame with the FAN bar button hovered")
 
     def select_fan(self, i, name):
         prog = self.prog
