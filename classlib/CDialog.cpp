@@ -137,7 +137,9 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 BOOL CDialog::UpdateData(BOOL saveAndValidate) {
     if (!m_hWnd) return FALSE;
     CDataExchange dx(this, saveAndValidate);
+    HWND before = LockOutNotifications(m_hWnd);
     DoDataExchange(&dx);
+    LockOutNotifications(before);
     return dx.m_bFailed ? FALSE : TRUE;
 }
 

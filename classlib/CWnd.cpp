@@ -23,6 +23,7 @@ thread_local MSG t_msgCur = {};
 thread_local CWnd* t_pWndInit = nullptr;
 thread_local HHOOK t_hook = nullptr;
 thread_local int t_hookDepth = 0;
+thread_local HWND t_lockoutNotify = nullptr;
 
 LRESULT CALLBACK CreateHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && t_pWndInit) {
@@ -232,8 +233,18 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return TRUE;
 }
 
+HWND CWnd::LockOutNotifications(HWND hwnd) {
+    HWND before = t_lockoutNotify;
+    t_lockoutNotify = hwnd;
+    return before;
+}
+
 BOOL CWnd::DispatchCommand(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     HWND control = reinterpret_cast<HWND>(lParam);
+    if (control && m_hWnd == t_lockoutNotify) {
+        *result = 0;
+        return TRUE;
+    }
     if (control) {
         CWnd* child = FromHandlePermanent(control);
         if (child && child != this && child->OnChildNotify(WM_COMMAND, wParam, lParam, result))
@@ -252,6 +263,10 @@ BOOL CWnd::DispatchCommand(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 BOOL CWnd::DispatchNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return FALSE;
+    if (m_hWnd == t_lockoutNotify) {
+        *result = 0;
+        return TRUE;
+    }
     if (header->hwndFrom) {
         CWnd* child = FromHandlePermanent(header->hwndFrom);
         if (child && child != this && child->OnChildNotify(WM_NOTIFY, wParam, lParam, result))

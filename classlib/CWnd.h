@@ -121,6 +121,8 @@ protected:
     BOOL OnEraseBkgnd(HDC) { return static_cast<BOOL>(Default()); }
     BOOL OnSetCursor(HWND, UINT, UINT) { return static_cast<BOOL>(Default()); }
     HBRUSH OnCtlColor(HDC, HWND, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+    void OnSize(UINT, int, int) { Default(); }
+    LRESULT OnNcHitTest(CPoint) { return Default(); }
 
     WNDPROC m_pfnSuper = nullptr;   // the window's original procedure
 
@@ -133,6 +135,10 @@ protected:
     static void EndCreateHook();
 
 private:
+    // While a dialog's data exchange runs, its controls' notifications are kept from it
+    // (filling a field is no user edit). Returns the window locked out before.
+    static HWND LockOutNotifications(HWND hwnd);
+
     BOOL DispatchCommand(WPARAM wParam, LPARAM lParam, LRESULT* result);
     BOOL DispatchNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     void BindHandle(HWND hwnd);

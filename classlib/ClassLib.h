@@ -1,6 +1,7 @@
 // The window class library: include this one header.
 #pragma once
 
+#include "CAsyncSocket.h"
 #include "CButton.h"
 #include "CDialog.h"
 #include "CEdit.h"

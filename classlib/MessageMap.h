@@ -127,6 +127,14 @@ private:
     CL_ON_WM(WM_ERASEBKGND, return CL_THIS(w)->OnEraseBkgnd(reinterpret_cast<HDC>(wp)))
 #define ON_WM_SETCURSOR()                                                           \
     CL_ON_WM(WM_SETCURSOR, return CL_THIS(w)->OnSetCursor(reinterpret_cast<HWND>(wp), LOWORD(lp), HIWORD(lp)))
+// void OnSize(UINT type, int cx, int cy)
+#define ON_WM_SIZE()                                                                \
+    CL_ON_WM(WM_SIZE, CL_THIS(w)->OnSize(static_cast<UINT>(wp),                     \
+                                         static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))); return 0)
+// LRESULT OnNcHitTest(CPoint screenPoint)
+#define ON_WM_NCHITTEST()                                                           \
+    CL_ON_WM(WM_NCHITTEST, return CL_THIS(w)->OnNcHitTest(                          \
+                               CPoint(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)))))
 // HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlColorMessage)
 #define CL_ON_CTLCOLOR(msg)                                                         \
     CL_ON_WM(msg, return reinterpret_cast<LRESULT>(CL_THIS(w)->OnCtlColor(          \

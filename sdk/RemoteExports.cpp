@@ -7,6 +7,7 @@
 
 using namespace WMIACCESS;
 using namespace QORVSDK;
+using namespace WAKEONLAN;
 
 extern "C" WmiResult __stdcall Remote_heart_package_SrvCimv2WMI(void)
 {

@@ -21,9 +21,7 @@ void ReleaseConnection()
     g_pConnection = nullptr;
     if (!c)
         return;
-    SecureZeroMemory(c->m_szUser, sizeof c->m_szUser);
-    SecureZeroMemory(c->m_szPassword, sizeof c->m_szPassword);
-    delete c;   // paths cleared, then class, root\wmi, root\cimv2 and locator released
+    delete c;   // paths cleared, then class, root\wmi, root\cimv2 and locator released; password wiped
 }
 
 }  // namespace QORVSDK

@@ -14,7 +14,7 @@ extern WMIACCESS::CWmiConnection* g_pConnection;
 
 // The connection a firmware export may use, or null when it must answer 8.
 WMIACCESS::CWmiConnection* FirmwareConnection();
-// Releases the connection and wipes the identity copies; the flag stays as it is.
+// Releases the connection (its password copy is wiped); the flag stays as it is.
 void ReleaseConnection();
 
 }  // namespace QORVSDK

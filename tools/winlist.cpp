@@ -2,7 +2,8 @@
 // and posts messages to them. Runs under Wine in the same prefix as the program.
 //
 //   qorv-winlist list [--exe NAME|PATH]        one JSON object per top-level window, of the
-//                                              processes of that file name or full path
+//                                              processes of that file name or full path, with
+//                                              the keyboard focus of its thread ("focus")
 //   qorv-winlist post HWND MSG WPARAM LPARAM   PostMessage (numbers in C notation)
 #include <winsock2.h>
 #include <windows.h>
@@ -120,9 +121,15 @@ BOOL CALLBACK OnTopLevel(HWND hwnd, LPARAM param) {
     EnumChildWindows(hwnd, OnChild, param);
     std::string children;
     for (const std::string& c : state->children) children += (children.empty() ? "" : ",") + c;
-    char head[96];
-    snprintf(head, sizeof head, "{\"pid\":%lu,\"owner\":\"0x%llx\",", static_cast<unsigned long>(pid),
-             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetWindow(hwnd, GW_OWNER))));
+    // The keyboard focus of the window's thread (a control of another process included).
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &gui);
+    char head[160];
+    snprintf(head, sizeof head, "{\"pid\":%lu,\"owner\":\"0x%llx\",\"focus\":\"0x%llx\",",
+             static_cast<unsigned long>(pid),
+             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetWindow(hwnd, GW_OWNER))),
+             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(gui.hwndFocus)));
     printf("%s\"exe\":%s,%s,\"children\":[%s]}\n", head, Json(exe).c_str(), Common(hwnd).c_str(), children.c_str());
     return TRUE;
 }

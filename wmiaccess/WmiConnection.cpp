@@ -13,8 +13,6 @@ CWmiConnection::CWmiConnection()
 {
     VariantInit(&m_varAcpiPath);
     VariantInit(&m_varOsPath);
-    std::memset(m_szUser, 0, sizeof m_szUser);
-    std::memset(m_szPassword, 0, sizeof m_szPassword);
     std::memset(&m_authIdent, 0, sizeof m_authIdent);
 }
 
@@ -30,7 +28,8 @@ CWmiConnection::~CWmiConnection()
         m_pCimv2Services->Release();
     if (m_pLocator)
         m_pLocator->Release();
-    SecureZeroMemory(m_szPassword, sizeof m_szPassword);
+    if (!m_strPassword.empty())
+        SecureZeroMemory(&m_strPassword[0], m_strPassword.size() * sizeof(wchar_t));
 }
 
 FirmwareTarget CWmiConnection::Target() const
@@ -61,8 +60,8 @@ HRESULT ConnectNamespace(CWmiConnection& c, const ConnectRequest& r, const wchar
     CBstr resource(path.c_str());
     HRESULT hr;
     if (r.remote) {
-        CBstr user(c.m_szUser);
-        CBstr password(c.m_szPassword);
+        CBstr user(c.m_strUser.c_str());
+        CBstr password(c.m_strPassword.c_str());
         CBstr locale(L"MS_409");
         CBstr authority(L"ntlmdomain:domain");
         hr = c.m_pLocator->ConnectServer(resource, user, password, locale, 0, authority, nullptr, services);
@@ -123,19 +122,16 @@ WmiResult FindInstancePath(CWmiConnection& c, IWbemServices* services, const wch
 WmiResult OpenConnection(const ConnectRequest& r, std::unique_ptr<CWmiConnection>& result, bool* pastNamespaces)
 {
     *pastNamespaces = false;
-    if (r.remote && (r.user.size() >= CWmiConnection::kUserChars || r.password.size() >= CWmiConnection::kPasswordChars))
-        return WMI_ACCESS_DENIED_WMI;
-
     std::unique_ptr<CWmiConnection> c(new CWmiConnection);
     if (r.remote) {
-        r.user.copy(c->m_szUser, r.user.size());
-        r.password.copy(c->m_szPassword, r.password.size());
-        c->m_authIdent.User = reinterpret_cast<USHORT*>(c->m_szUser);
-        c->m_authIdent.UserLength = static_cast<ULONG>(r.user.size());
+        c->m_strUser = r.user;
+        c->m_strPassword = r.password;
+        c->m_authIdent.User = reinterpret_cast<USHORT*>(&c->m_strUser[0]);
+        c->m_authIdent.UserLength = static_cast<ULONG>(c->m_strUser.size());
         c->m_authIdent.Domain = reinterpret_cast<USHORT*>(const_cast<wchar_t*>(L""));
         c->m_authIdent.DomainLength = 0;
-        c->m_authIdent.Password = reinterpret_cast<USHORT*>(c->m_szPassword);
-        c->m_authIdent.PasswordLength = static_cast<ULONG>(r.password.size());
+        c->m_authIdent.Password = reinterpret_cast<USHORT*>(&c->m_strPassword[0]);
+        c->m_authIdent.PasswordLength = static_cast<ULONG>(c->m_strPassword.size());
         c->m_authIdent.Flags = SEC_WINNT_AUTH_IDENTITY_UNICODE;
     }
 

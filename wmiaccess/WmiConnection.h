@@ -17,9 +17,6 @@ namespace WMIACCESS {
 
 class CWmiConnection {
 public:
-    static const size_t kUserChars = 514;       // 513 characters and the terminator
-    static const size_t kPasswordChars = 257;   // 256 characters and the terminator
-
     CWmiConnection();
     ~CWmiConnection();
     CWmiConnection(const CWmiConnection&) = delete;
@@ -36,9 +33,10 @@ public:
     IWbemClassObject* m_pAcpiClass = nullptr;
     VARIANT m_varAcpiPath;
     VARIANT m_varOsPath;
-    // The identity of every remote call points at these copies.
-    wchar_t m_szUser[kUserChars];
-    wchar_t m_szPassword[kPasswordChars];
+    // The identity of every remote call points at these copies (the password is wiped when
+    // the connection goes).
+    std::wstring m_strUser;
+    std::wstring m_strPassword;
     COAUTHIDENTITY m_authIdent;
 };
 
@@ -52,7 +50,7 @@ struct ConnectRequest {
 // Opens root\wmi (and root\cimv2 remotely), secures the proxies and finds both instances.
 // On failure everything the attempt created is released. *pastNamespaces tells whether the
 // attempt got past connecting the namespaces (the proxy-security step was reached).
-// A user name or password too long for the identity is refused with 18 before any call.
+// The connection keeps its own copies of the user name and password, whatever their length.
 WmiResult OpenConnection(const ConnectRequest& request, std::unique_ptr<CWmiConnection>& result,
                          bool* pastNamespaces);
 

@@ -99,6 +99,12 @@ WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstri
             m_connection.reset();   // the lost connection is no longer offered to anyone
     }
     SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
+    // The program's identity holds at most 513 and 256 characters: a longer user name or
+    // password is refused like a wrong one, before any call.
+    if (remote && (request.user.size() >= kUserChars || request.password.size() >= kPasswordChars)) {
+        SecureZeroMemory(&request.password[0], request.password.size() * sizeof(wchar_t));
+        return WMI_ACCESS_DENIED_WMI;
+    }
 
     std::unique_ptr<CWmiConnection> opened;
     bool pastNamespaces = false;

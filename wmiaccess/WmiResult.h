@@ -31,7 +31,8 @@ enum {
     WMI_CIMV2_UNAVAILABLE = 21,
     WMI_ACCESS_DENIED_CIMV2 = 22,
     WMI_PROXY_BLANKET_CIMV2_FAILED = 23,
-    WMI_POWER_EXEC_FAILED = 24
+    WMI_POWER_EXEC_FAILED = 24,
+    WMI_NULL_RECORD = 25              /* SDK only: a record pointer is null; nothing was called */
 };
 
 /* HRESULTs the result table distinguishes, as unsigned values (no Windows headers here). */

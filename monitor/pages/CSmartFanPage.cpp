@@ -4,6 +4,7 @@
 #include "ProgramPaths.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
+#include "SkinControl.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
 #include "WmiMethod.h"
@@ -35,19 +36,6 @@ const int kRadioTop = 294;
 // Main-window coordinates.
 const int kNameX = 432;
 const int kNameY = 174;
-
-SIZE SizeOf(Gdiplus::Image* image, int width, int height)
-{
-    if (!image)
-        return SIZE{width, height};
-    return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
-}
-
-void DrawAt(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y)
-{
-    if (image)
-        g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
-}
 
 }  // namespace
 
@@ -164,8 +152,7 @@ BOOL CSmartFanPage::OnInitDialog()
         for (int k = 0; k < kNameChars - 1 && units[k] != 0; ++k)
             m_szFanNames[i][k] = static_cast<wchar_t>(units[k]);
     }
-    const SIZE box = SizeOf(m_pImages[kNameBoxSlot], 92, 24);
-    m_rcNameBox = RECT{kNameBoxLeft, kNameBoxTop, kNameBoxLeft + box.cx, kNameBoxTop + box.cy};
+    m_rcNameBox = PictureRect(kNameBoxLeft, kNameBoxTop, m_pImages[kNameBoxSlot], 92, 24);
 
     CreateControls();
     m_pFans->ReadFans();
@@ -175,32 +162,23 @@ BOOL CSmartFanPage::OnInitDialog()
 
 void CSmartFanPage::CreateControls()
 {
-    const SIZE set = SizeOf(m_pImages[kSetSlot], 109, 40);
-    m_btnSet.m_strFontName = L"Arial";
-    m_btnSet.m_fFontSize = 15;
-    m_btnSet.m_crNormal = m_btnSet.m_crHover = m_btnSet.m_crCurrent = kSetCaptionColour;
-    m_btnSet.m_pImgNormal = m_btnSet.m_pImgCurrent = m_pImages[kSetSlot];
-    m_btnSet.m_pImgHover = m_pImages[kSetHoverSlot];
-    m_btnSet.Create(L"Set", WS_VISIBLE, RECT{404, 284, 404 + set.cx, 284 + set.cy}, this, CSmartFans::kSetId,
+    m_btnSet.SetLook(m_pImages[kSetSlot], m_pImages[kSetHoverSlot], 15, kSetCaptionColour);
+    m_btnSet.Create(L"Set", WS_VISIBLE, PictureRect(404, 284, m_pImages[kSetSlot], 109, 40), this, CSmartFans::kSetId,
                     10, 10, 1);
 
-    const SIZE box = SizeOf(g_pImgUnchecked, 24, 24);
     const struct { CMyCheckBox* radio; const wchar_t* text; int left; int textWidth; UINT id; } radios[] = {
         {&m_chkAuto, L"Auto", 61, 42, CSmartFans::kAutoId},
         {&m_chkManual, L"Manual", 161, 60, CSmartFans::kManualId},
     };
     for (const auto& r : radios) {
-        r.radio->m_pImgUnchecked = g_pImgUnchecked;
-        r.radio->m_pImgChecked = g_pImgChecked;
-        r.radio->m_pImgUncheckedHover = g_pImgUncheckedHover ? g_pImgUncheckedHover : g_pImgUnchecked;
-        r.radio->m_pImgCheckedHover = g_pImgCheckedHover ? g_pImgCheckedHover : g_pImgChecked;
-        r.radio->m_pImgCurrent = g_pImgUnchecked;
+        r.radio->UseSharedPictures();
+        RECT rect = PictureRect(r.left, kRadioTop, g_pImgUnchecked, 24, 24);
+        rect.right += r.textWidth;
         // The radio bit: the box does not toggle itself, the page decides.
-        r.radio->Create(r.text, WS_VISIBLE | BS_RADIOBUTTON,
-                        RECT{r.left, kRadioTop, r.left + r.textWidth + box.cx, kRadioTop + box.cy}, this, r.id, 0);
+        r.radio->Create(r.text, WS_VISIBLE | BS_RADIOBUTTON, rect, this, r.id, 0);
     }
 
-    const SIZE edit = SizeOf(g_pImgEditBox, 81, 26);
+    const SIZE edit = PictureSize(g_pImgEditBox, 81, 26);
     for (int k = 0; k < CSmartFans::kEditCount; ++k) {
         CMyEDIT* e = new CMyEDIT;
         m_pEdits[k] = e;
@@ -208,24 +186,19 @@ void CSmartFanPage::CreateControls()
         e->m_strFontName = L"Arial";
         e->m_fFontSize = 18;
         e->m_crText = 0xFF000000;
-        const int left = kEditLeft + kEditPitch * (k % 4);
         const int top = k < 4 ? kEditTop : kEditRow2Top + edit.cy;
-        e->Create(WS_VISIBLE | ES_NUMBER, RECT{left, top, left + edit.cx, top + edit.cy}, this,
-                  CSmartFans::kEditId + k, 1);
+        e->Create(WS_VISIBLE | ES_NUMBER, PictureRect(kEditLeft + kEditPitch * (k % 4), top, g_pImgEditBox, 81, 26),
+                  this, CSmartFans::kEditId + k, 1);
         m_pToolTip->AddTool(e, kEditTip);
     }
 
     // The fan list below the name box, created hidden; neighbours overlap by one pixel.
-    const SIZE fan = SizeOf(m_pImages[kFanButtonSlot], 73, 20);
+    const SIZE fan = PictureSize(m_pImages[kFanButtonSlot], 73, 20);
     const int pitch = fan.cy + 4;
     for (int i = 0; i < m_pFans->Count(); ++i) {
         CMyButton* b = new CMyButton;
         m_pFanButtons[i] = b;
-        b->m_strFontName = L"Arial";
-        b->m_fFontSize = 12;
-        b->m_crNormal = b->m_crHover = b->m_crCurrent = kFanCaptionColour;
-        b->m_pImgNormal = b->m_pImgCurrent = m_pImages[kFanButtonSlot];
-        b->m_pImgHover = m_pImages[kFanButtonHoverSlot];
+        b->SetLook(m_pImages[kFanButtonSlot], m_pImages[kFanButtonHoverSlot], 12, kFanCaptionColour);
         const int top = m_rcNameBox.bottom + pitch * i;
         b->Create(m_szFanNames[i], 0, RECT{kNameBoxLeft, top, kNameBoxLeft + fan.cx, top + pitch + 1}, this,
                   CSmartFans::kFanButtonId + i, 0, 0, 1);
@@ -245,8 +218,8 @@ void CSmartFanPage::DrawPage()
     Gdiplus::Graphics* g = g_pGraphics;
     if (!g)
         return;
-    DrawAt(*g, g_pImgSeparator, 77, 145);
-    DrawAt(*g, m_pImages[kNameBoxSlot], kNameX, kNameY);
+    DrawPicture(*g, g_pImgSeparator, 77, 145);
+    DrawPicture(*g, m_pImages[kNameBoxSlot], kNameX, kNameY);
 
     Gdiplus::FontFamily family(L"Arial");
     Gdiplus::Font font(&family, 15, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);

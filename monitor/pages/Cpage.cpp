@@ -58,6 +58,11 @@ void Cpage::DrawPage() {
     g->DrawString(m_strTitle, -1, &font, Gdiplus::RectF(87, 115, 0, 0), nullptr, &brush);
 }
 
+SIZE Cpage::PictureSize(Gdiplus::Image* image, int width, int height) {
+    if (image) return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
+    return SIZE{width, height};
+}
+
 void Cpage::DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
     if (image)
         g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
@@ -138,8 +143,7 @@ DWORD Cpage::RunWorker(const std::function<bool()>& poll) {
         ::ResetEvent(m_hTickEvent);
         // Ticks that come during the poll collapse into one further poll.
         bool repaint = poll();
-        HWND page = m_hWndPage;
-        if (repaint && page && ::IsWindowVisible(page)) {
+        if (repaint && PageVisible()) {
             if (HWND main = MainWindow()) ::SendMessageW(main, WM_LAYER_PAINT, kPollRepaint, 0);
         }
         if (m_bStopRequested) m_bExit = TRUE;
@@ -153,6 +157,11 @@ void Cpage::RequestStop() {
 }
 
 BOOL Cpage::StopRequested() { return m_bExit || m_bStopRequested; }
+
+BOOL Cpage::PageVisible() const {
+    HWND page = m_hWndPage;
+    return page && ::IsWindowVisible(page);
+}
 
 BOOL Cpage::WorkerEnded() const {
     return !m_hThread || ::WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0;
@@ -189,14 +198,14 @@ void Cpage::DeleteIfStopped(Cpage*& page) {
     page = nullptr;
 }
 
-void Cpage::SetPollTimer(UINT periodMs) {
+void Cpage::SetPollTimer(UINT periodMs) { SendToPage(kPollTimerRequest, periodMs, 0); }
+
+LRESULT Cpage::SendToPage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND page = m_hWndPage;
     if (!page) page = m_hWnd;
-    if (!page) return;
-    if (::GetWindowThreadProcessId(page, nullptr) == ::GetCurrentThreadId())
-        OnPollTimerRequest(periodMs, 0);
-    else
-        ::SendMessageW(page, kPollTimerRequest, periodMs, 0);
+    if (!page) return 0;
+    // On the page's own thread this calls the handler directly.
+    return ::SendMessageW(page, message, wParam, lParam);
 }
 
 void Cpage::StopPollTimer() { SetPollTimer(0); }

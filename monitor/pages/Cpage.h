@@ -49,6 +49,8 @@ public:
     BOOL StopRequested();
     // No worker was started, or it has ended.
     BOOL WorkerEnded() const;
+    // The page window exists and shows (from any thread).
+    BOOL PageVisible() const;
 
     // Stops the workers of `count` pages (null entries skipped) and waits at most `timeoutMs`
     // for all of them, serving this thread's messages meanwhile (a worker may be waiting in
@@ -64,6 +66,9 @@ public:
     static constexpr UINT kPollTimerRequest = WM_APP + 0x104;
     void SetPollTimer(UINT periodMs);
     void StopPollTimer();
+    // Sends `message` to the page window from any thread, so that its handler runs on the
+    // page's own thread (which owns the window's timers and controls). 0 without a window.
+    LRESULT SendToPage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // Result handling of one firmware call of a poll. 8 or 17: "Server is OFF Line" into the
     // status text, WM_CONNECTION_LOST to the main window, timer 100 stopped, in this order,
@@ -74,6 +79,8 @@ public:
 
     // Draws a picture at its own size with its top-left corner at (x, y); nothing without one.
     static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);
+    // The size of a picture, or the given one without it.
+    static SIZE PictureSize(Gdiplus::Image* image, int width, int height);
 
     // The lock of the records, masks and member texts that a worker writes and a pass reads.
     // Hold it briefly: copy under it, draw outside it, never across a sent message.

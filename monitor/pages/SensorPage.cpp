@@ -19,13 +19,6 @@ const int kHighEditLeft = 265;
 const int kLowEditLeft = 357;
 const int kAlertLeft = 472;
 
-SIZE PictureSize(Gdiplus::Image* image, int width, int height)
-{
-    if (image)
-        return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
-    return SIZE{width, height};
-}
-
 }  // namespace
 
 // The page's controls, lock and reactions as the sensor rows see them.

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "DecimalText.h"
 #include "ObjectName.h"
 #include "PageState.h"
 #include "ProgramPaths.h"
@@ -20,11 +21,6 @@ enum Field { kHighField, kLowField, kAlertField };
 bool IsConnectionLoss(WmiResult r)
 {
     return r == WMI_CONNECTION_LOST || r == WMI_NOT_CONNECTED;
-}
-
-bool IsBlank(wchar_t c)
-{
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
 }
 
 }  // namespace
@@ -240,20 +236,7 @@ void CSensorRows::ApplyField(int row, int field, const std::wstring& text)
 
 int32_t CSensorRows::ToInt(const std::wstring& text)
 {
-    size_t k = 0;
-    while (k < text.size() && IsBlank(text[k]))
-        ++k;
-    bool negative = false;
-    if (k < text.size() && (text[k] == L'+' || text[k] == L'-'))
-        negative = text[k++] == L'-';
-    const int64_t bound = negative ? 2147483648LL : 2147483647LL;
-    int64_t magnitude = 0;
-    for (; k < text.size() && text[k] >= L'0' && text[k] <= L'9'; ++k) {
-        magnitude = magnitude * 10 + (text[k] - L'0');
-        if (magnitude > bound)
-            magnitude = bound;
-    }
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return DecimalToInt(text);
 }
 
 std::wstring CSensorRows::LogPath(const wchar_t* exeDir, const CTime& now)

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ClassLib.h"
+#include "DecimalText.h"
 #include "ObjectName.h"
 #include "SettingsFile.h"
 #include "ValuePacking.h"
@@ -325,8 +326,5 @@ int CSmartFans::DutyShown(int32_t status)
 
 uint32_t CSmartFans::EditNumber(const std::wstring& text)
 {
-    uint32_t number = 0;
-    for (size_t k = 0; k < text.size() && text[k] >= L'0' && text[k] <= L'9'; ++k)
-        number = number * 10u + static_cast<uint32_t>(text[k] - L'0');
-    return number;
+    return static_cast<uint32_t>(DecimalToInt(text));
 }

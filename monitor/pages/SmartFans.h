@@ -89,8 +89,8 @@ public:
 
     // Manual duty as shown: (raw x 100) >> 8, plus 1, raw being status bits 16-23.
     static int DutyShown(int32_t status);
-    // An edit's text as a number: its leading decimal digits (none: 0), kept modulo 2^32, so
-    // that its low byte is exactly the low byte of the number typed.
+    // An edit's text as a number, as the pages read typed numbers (none: 0); "Set" sends its
+    // low byte.
     static uint32_t EditNumber(const std::wstring& text);
 
     int m_nSel = 0;              // the selected fan, 0 to 4

@@ -5,6 +5,7 @@ endif()
 set(QORV_PAGES_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(monitor_pages STATIC
   ${QORV_PAGES_DIR}/Cpage.cpp
+  ${QORV_PAGES_DIR}/DecimalText.cpp
   ${QORV_PAGES_DIR}/PageState.cpp)
 target_include_directories(monitor_pages PUBLIC
   ${QORV_PAGES_DIR} ${QORV_PAGES_DIR}/../app ${QORV_PAGES_DIR}/../resources)

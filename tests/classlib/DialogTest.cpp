@@ -137,6 +137,36 @@ TEST(DialogTest, DataExchangeLimitsTheField) {
     EXPECT_STREQ(L"1234", dlg.m_text);
 }
 
+// Counts the change notifications of its edit that reach its map.
+class CChangeCountDlg : public CDialog {
+public:
+    CChangeCountDlg() : CDialog(300) {}
+    CString m_text = L"filled";
+    std::vector<std::wstring> m_seen;   // the edit's text at each notification
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();                  // fills the edit: no notification
+        ::SetDlgItemTextW(m_hWnd, kEditId, L"typed");   // an ordinary change: one
+        UpdateData(TRUE);                         // reading notifies nothing either
+        PostMessage(WM_COMMAND, IDCANCEL);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, kEditId, m_text); }
+    void OnEditChange() { m_seen.push_back(GetDlgItem(kEditId)->GetWindowText().str()); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CChangeCountDlg, CDialog)
+    ON_EN_CHANGE(kEditId, OnEditChange)
+END_MESSAGE_MAP()
+
+TEST(DialogTest, DataExchangeKeepsControlNotificationsFromTheDialog) {
+    CChangeCountDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(std::vector<std::wstring>{L"typed"}, dlg.m_seen);
+    EXPECT_STREQ(L"typed", dlg.m_text);
+}
+
 TEST(DialogTest, ModelessChildDialog) {
     CWnd parent;
     RECT r = {0, 0, 300, 200};

@@ -23,6 +23,24 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
+// Size and hit-test handlers with their arguments unpacked.
+class CSizingWnd : public CWnd {
+public:
+    void OnSize(UINT type, int cx, int cy) {
+        g_calls.push_back(L"size " + std::to_wstring(type) + L" " + std::to_wstring(cx) + L"x" + std::to_wstring(cy));
+    }
+    LRESULT OnNcHitTest(CPoint point) {
+        g_calls.push_back(L"hit " + std::to_wstring(point.x) + L"," + std::to_wstring(point.y));
+        return point.x < 0 ? CWnd::OnNcHitTest(point) : HTCAPTION;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSizingWnd, CWnd)
+    ON_WM_SIZE()
+    ON_WM_NCHITTEST()
+END_MESSAGE_MAP()
+
 BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
     ON_MESSAGE(WM_BASE_ONLY, OnBaseOnly)
     ON_MESSAGE(WM_BOTH, OnBoth)
@@ -114,7 +132,16 @@ TEST_F(MessageMapTest, CrackedHandlersGetTheirArguments) {
     CBaseWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, L"STATIC", L"", WS_POPUP, Box(0, 0, 50, 50), nullptr, 0));
     wnd.SendMessage(WM_TIMER, 103);
-    std::vector<std::wstring> expected = {L"timer 103"};
+    CSizingWnd sizing;
+    ASSERT_TRUE(sizing.CreateEx(0, L"STATIC", L"", WS_POPUP, Box(0, 0, 60, 30), nullptr, 0));
+    sizing.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 45));
+    // Screen points may be negative (a monitor left of the primary one).
+    EXPECT_EQ(HTCAPTION, sizing.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(30, 20)));
+    // The default answer is the original procedure's: a static control lets hits through.
+    EXPECT_EQ(HTTRANSPARENT, sizing.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(-5000, -7)));
+    // Creation sized the window first.
+    std::vector<std::wstring> expected = {L"timer 103", L"size 0 60x30", L"size 0 120x45", L"hit 30,20",
+                                          L"hit -5000,-7"};
     EXPECT_EQ(expected, g_calls);
 }
 

@@ -609,3 +609,33 @@ def edit_texts(frame, row, left):
     y 187 + 51 row, in 18-pixel text)."""
     top = 187 + 51 * row
     return [d.text for d in frame if left <= d.x < left + 81 and top <= d.y < top + 26 and d.size == 18]
+
+
+class SimConnection:
+    """One open control connection to the simulator service, for many commands in a row (a
+    benchmark that changes the board ten times a second); the service of QORV_SIM_PORT."""
+
+    def __init__(self, port=None, timeout=30):
+        port = int(port or os.environ["QORV_SIM_PORT"])
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.answers = self.sock.makefile("rb")
+
+    def cmd(self, line):
+        self.sock.sendall((line + "\n").encode())
+        lines = []
+        while True:
+            raw = self.answers.readline()
+            if not raw:
+                raise E2EError("the simulator service closed the connection at %r" % line)
+            text = raw.decode(errors="replace").rstrip("\r\n")
+            if text == ".":
+                break
+            lines.append(text[1:] if text.startswith(".") else text)
+        answer = "\n".join(lines)
+        if answer.startswith("error"):
+            raise E2EError("simulator: %r -> %r" % (line, answer))
+        return answer
+
+    def close(self):
+        self.answers.close()
+        self.sock.close()

@@ -291,6 +291,9 @@ class ReconnectTest(unittest.TestCase):
 
     def test_board_off_and_back(self):
         SERVICE.cmd("reset")
+        # The temperature page is to see the loss: without digital lines no DIO page reads
+        # every 50 ms and starts the reconnection before it.
+        SERVICE.cmd("board dio absent")
         with LoginProgram(ini="[SETUP]\nValue=1\n") as prog:
             prog.wait_drawn("Temperature Sensors", timeout=60)
             SERVICE.cmd("power local off")

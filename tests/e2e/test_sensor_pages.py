@@ -48,6 +48,9 @@ class SensorPagesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
+        # Without digital lines: the DIO page, reading every 50 ms, would see a lost connection
+        # first and have the reconnection's text race the temperature page's "Server is OFF Line".
+        SERVICE.cmd("board dio absent")
         cls.started = time.localtime()
         cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)

@@ -523,6 +523,54 @@ TEST_F(SdkExports, SmartFanSetToManualDuty)
     EXPECT_NE(Sim("get object 0x30").find("mode=manual"), std::string::npos);
 }
 
+TEST_F(SdkExports, NullRecordsAreRefusedBeforeAnythingReachesTheBoard)
+{
+    const struct {
+        const char* name;
+        std::function<WmiResult()> call;
+    } exports[] = {
+        {"GetObjectIDWMI", [] { return GetObjectIDWMI(0, nullptr); }},
+        {"GetObjectIDInfoWMI", [] { return GetObjectIDInfoWMI(0x10, nullptr); }},
+        {"GetValueWMI", [] { return GetValueWMI(0x10, nullptr); }},
+        {"SetWTDWMI", [] { return SetWTDWMI(nullptr); }},
+        {"SetDIOWMI", [] { return SetDIOWMI(0x1FFFFFF, nullptr); }},   // would write all outputs high
+        {"SetValueWMI", [] { return SetValueWMI(nullptr); }},
+    };
+    const std::string dioBefore = Sim("get dio");
+    const std::string remoteDioBefore = Sim("get dio at=192.0.2.20");
+    for (bool connected : {false, true}) {
+        if (connected)
+            ConnectRemote();
+        Sim("journal clear");
+        for (const auto& e : exports)
+            EXPECT_EQ(e.call(), 25) << e.name << (connected ? " connected" : " not connected");
+        EXPECT_EQ(JournalCount(""), 0);
+    }
+    EXPECT_EQ(Sim("get dio"), dioBefore) << "no output written";
+    EXPECT_EQ(Sim("get dio at=192.0.2.20"), remoteDioBefore);
+    // The connection is untouched by the refusals.
+    ObjectValue value = {};
+    EXPECT_EQ(GetValueWMI(0x10, &value), 0);
+}
+
+TEST_F(SdkExports, LongCredentialsAreKeptWhole)
+{
+    // Beyond the monitoring program's 513 and 256 characters: the library's own copies.
+    const std::string user(700, 'u');
+    const std::string password(600, 'p');
+    Sim("machine 192.0.2.20 user=" + user + " password=" + password);
+    const std::wstring wideUser(user.begin(), user.end());
+    const std::wstring widePassword(password.begin(), password.end());
+    ASSERT_EQ(WmiInit(kRemote, wideUser.c_str(), widePassword.c_str(), 1), 0);
+    ObjectValue value = {};
+    EXPECT_EQ(GetValueWMI(0x10, &value), 0);
+    EXPECT_EQ(Remote_heart_package_SrvCimv2WMI(), 0);
+    EXPECT_EQ(JournalCount("identity-matches=no"), 0);
+    EXPECT_GT(JournalCount("identity-password-length=600 identity-user-length=700"), 0);
+    WmiExit();
+    EXPECT_EQ(WmiInit(kRemote, wideUser.c_str(), (widePassword + L"x").c_str(), 1), 18) << "a wrong one is still 18";
+}
+
 TEST_F(SdkExports, WmiInitWhileConnectedReleasesTheOldConnection)
 {
     ConnectRemote();

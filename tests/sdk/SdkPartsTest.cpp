@@ -11,6 +11,7 @@
 #include "WakePacket.h"
 
 using namespace QORVSDK;
+using namespace WAKEONLAN;
 
 TEST(ServerAddress, AcceptsOnlyThePlainDottedForm)
 {

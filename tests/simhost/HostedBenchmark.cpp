@@ -1,6 +1,8 @@
 // Cost of one firmware method call through the registered locator DLL and the service (not a
 // test): the firmware access layer's pattern, GetMethod, SpawnInstance, Put, ExecMethod,
-// then "pack" and its values. simhost_bench.exe [calls]
+// then "pack" and its values, for a "GetValue" of the demo board's first sensor; then the DIO
+// page's read, CWmiMethod::SetDIO with the data word 0, against its 50 ms period.
+// simhost_bench.exe [calls]
 #include <windows.h>
 #include <wbemidl.h>
 
@@ -11,8 +13,33 @@
 
 #include "HostedService.h"
 #include "SimClient.h"
+#include "WmiMethod.h"
 
 using namespace SimTest;
+
+namespace {
+
+// Median, p90 and p99 of the timed calls, in microseconds.
+void PrintTimes(const char* what, std::vector<double>& micros, int failures, double periodUs)
+{
+    std::sort(micros.begin(), micros.end());
+    const double median = micros[micros.size() / 2], p90 = micros[micros.size() * 9 / 10];
+    std::printf("%s: calls=%d failures=%d median=%.0f us p90=%.0f us p99=%.0f us", what, static_cast<int>(micros.size()), failures,
+                median, p90, micros[micros.size() * 99 / 100]);
+    if (periodUs > 0)
+        std::printf(" (median %.2f %%, p90 %.2f %% of the %.0f ms period)", 100 * median / periodUs, 100 * p90 / periodUs,
+                    periodUs / 1000);
+    std::printf("\n");
+}
+
+double Micros(const LARGE_INTEGER& a, const LARGE_INTEGER& b)
+{
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+    return static_cast<double>(b.QuadPart - a.QuadPart) * 1e6 / static_cast<double>(freq.QuadPart);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,8 +51,7 @@ int main(int argc, char** argv)
         std::printf("connect failed at %s\n", c.FailedStep().c_str());
         return 1;
     }
-    LARGE_INTEGER freq, a, b;
-    QueryPerformanceFrequency(&freq);
+    LARGE_INTEGER a, b;
     std::vector<double> micros;
     int failures = 0;
     for (int k = 0; k < calls; ++k) {
@@ -37,9 +63,31 @@ int main(int argc, char** argv)
         pack.Reset();
         out.Reset();
         QueryPerformanceCounter(&b);
-        micros.push_back(static_cast<double>(b.QuadPart - a.QuadPart) * 1e6 / static_cast<double>(freq.QuadPart));
+        micros.push_back(Micros(a, b));
     }
-    std::sort(micros.begin(), micros.end());
+    PrintTimes("GetValue through the service", micros, failures, 0);
+
+    // The DIO page's read as the page makes it: the demo board's inputs 0xA5, 8 lines.
+    WMIACCESS::CWmiMethod wmi;
+    wmi.SetRemote(false);
+    if (wmi.Connect(L"Local(127.0.0.1)", L"", L"") != WMI_OK) {
+        std::printf("CWmiMethod::Connect failed\n");
+        return 1;
+    }
+    micros.clear();
+    int dioFailures = 0;
+    for (int k = 0; k < calls; ++k) {
+        ObjectValue read = {};
+        QueryPerformanceCounter(&a);
+        const WmiResult r = wmi.SetDIO(0, &read);
+        QueryPerformanceCounter(&b);
+        dioFailures += (r != WMI_OK || read.Value1 != (0xA5u | (8u << 25)) || read.status != 0) ? 1 : 0;
+        micros.push_back(Micros(a, b));
+    }
+    wmi.Close();
+    PrintTimes("SetDIO read (CWmiMethod) through the service", micros, dioFailures, 50000);
+    failures += dioFailures;
+
     // One round trip: a property read of the class object.
     QueryPerformanceCounter(&a);
     for (int k = 0; k < calls; ++k) {
@@ -48,10 +96,7 @@ int main(int argc, char** argv)
         VariantClear(&v);
     }
     QueryPerformanceCounter(&b);
-    std::printf("one call: %.0f us on average\n",
-                static_cast<double>(b.QuadPart - a.QuadPart) * 1e6 / static_cast<double>(freq.QuadPart) / calls);
-    std::printf("GetValue through the service: calls=%d failures=%d median=%.0f us p90=%.0f us p99=%.0f us\n", calls,
-                failures, micros[micros.size() / 2], micros[micros.size() * 9 / 10], micros[micros.size() * 99 / 100]);
+    std::printf("one call: %.0f us on average\n", Micros(a, b) / calls);
     SimHostTest::Service().Stop();
     CoUninitialize();
     return failures ? 1 : 0;

@@ -1,10 +1,11 @@
-// The Wake-on-LAN packet: six bytes 0xFF, then the MAC address sixteen times.
+// The Wake-on-LAN packet: six bytes 0xFF, then the MAC address sixteen times. One builder
+// for the monitoring program's Wake-on-LAN dialog and the SDK's Remote_PowerOn.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace QORVSDK {
+namespace WAKEONLAN {
 
 const size_t kWakePacketBytes = 102;
 const unsigned short kWakePort = 40000;
@@ -14,4 +15,4 @@ const unsigned short kWakePort = 40000;
 // the text's end, when the text is absent or shorter than 12 characters.
 bool BuildWakePacket(const wchar_t* mac, uint8_t (&packet)[kWakePacketBytes]);
 
-}  // namespace QORVSDK
+}  // namespace WAKEONLAN

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-namespace QORVSDK {
+namespace WAKEONLAN {
 
 bool BuildWakePacket(const wchar_t* mac, uint8_t (&packet)[kWakePacketBytes])
 {
@@ -23,4 +23,4 @@ bool BuildWakePacket(const wchar_t* mac, uint8_t (&packet)[kWakePacketBytes])
     return true;
 }
 
-}  // namespace QORVSDK
+}  // namespace WAKEONLAN

@@ -1,0 +1,214 @@
+"""The watchdog page, end to end: the real QorvPlus.exe under Wine against the hosted board
+simulator's demo board, logged in automatically with a running watchdog saved in Set.ini. The
+page is driven with the mouse and keyboard; what it drew is read from Wine's GDI+ trace, what
+the board saw from the simulator (running, timeout, unit, starts, stops, reloads, expiries),
+the settings from the program's Set.ini through the SETUP page's "Save" and "Load"."""
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+
+ARGS = None
+SERVICE = None
+TEXT = 0xFF009FB9
+RED = 0xFFFF0000
+TIME_TEXT = r"\d\d:\d\d:\d\d (Mon|Tue|Wed|Thu|Fri|Sat|Sun),(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d,\d{4}"
+
+# Automatic local login; the watchdog saved running for 30 minutes with reloads.
+SET_INI = "[SETUP]\nValue=1\n[WDT]\nValue=30 0 1 1\n"
+
+# The page's controls in main-window coordinates (page offset 14,86).
+FIELD = (204, 186, 127, 34)          # left, top, width, height
+START_BUTTON = (364, 216, 179, 146)
+RELOAD_BOX = (166, 288)
+BY_SECOND_BOX = (146, 248)
+STATE_AT = (364, 186)
+RANGE_AT = (64, 190)
+
+
+def centre(box):
+    return (box[0] + box[2] // 2, box[1] + box[3] // 2)
+
+
+def inside(d, box):
+    return box[0] <= d.x < box[0] + box[2] and box[1] <= d.y < box[1] + box[3]
+
+
+def board():
+    """The simulator's watchdog: {field: value}."""
+    return dict(pair.split("=", 1) for pair in SERVICE.cmd("get wdt").split())
+
+
+def wait_board(what, timeout=30, reloads_from=None, **fields):
+    """The board's watchdog once it has these fields (and more reloads than `reloads_from`)."""
+    def matches():
+        now = board()
+        if reloads_from is not None and int(now["reloads"]) <= reloads_from:
+            return None
+        return now if all(now[k] == str(v) for k, v in fields.items()) else None
+    return wait_for(matches, timeout, interval=0.2, what="the board's watchdog: " + what)
+
+
+class WdtPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        SERVICE.cmd("reset")
+        cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
+        cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prog.stop()
+
+    # --- the page as drawn -----------------------------------------------------------------
+
+    def page_frame(self, state, after=0, caption=None, timeout=30, what=None):
+        """The first pass from `after` on that shows the watchdog page with this state text
+        (and this caption)."""
+        def shown(f):
+            s = [d for d in f if d.text == state and (d.x, d.y) == STATE_AT]
+            c = caption is None or [d for d in f if d.text == caption and inside(d, START_BUTTON)]
+            return s and c and [d for d in f if d.text == "Watch Dog Timer(WDT)"]
+        return self.prog.wait_frame(shown, timeout, after=after, what=what or "the page showing %r" % state)
+
+    last_click = 0.0
+
+    def click_start(self):
+        # Two clicks on the button within the double-click time would make one double click.
+        pause = WdtPageTest.last_click + 0.8 - time.monotonic()
+        if pause > 0:
+            time.sleep(pause)
+        self.prog.click_at(centre(START_BUTTON))
+        WdtPageTest.last_click = time.monotonic()
+
+    def type_timeout(self, digits):
+        self.prog.click_at(centre(FIELD))
+        self.prog.key("End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+        self.prog.xdo("type", "--delay", 60, digits)
+
+    # --- tests, in order -------------------------------------------------------------------
+
+    def test_1_automatic_login_starts_the_saved_watchdog(self):
+        now = wait_board("started by the automatic login", running="yes", timeout=30, unit=1, starts=1)
+        self.assertEqual("0", now["stops"])
+        before = len(self.prog.frames())
+        self.prog.show_page("WDT")
+        frame = self.page_frame("WDT is Running", after=before, caption="Stop")
+        for text, at in (("WDT is Running", STATE_AT), ("WDT(0~255)", RANGE_AT)):
+            d = [d for d in frame if d.text == text and (d.x, d.y) == at][-1]
+            self.assertEqual((20, True, "Arial", TEXT, 0, 0), (d.size, d.bold, d.family, d.color, d.w, d.h), text)
+        self.assertTrue([d for d in frame if d.text == "30" and inside(d, FIELD)], "the loaded timeout")
+        # Reloaded every 3 s, with the timeout and unit the start sent.
+        now = wait_board("reloaded", timeout=30, reloads_from=0)
+        self.assertEqual(now["reloads"], SERVICE.cmd(
+            "journal count step=execmethod method=SetWDT in={Pack:VT_UNKNOWN={ID:VT_I4=1,Value1:VT_I4=30,Value2:VT_I4=1}}"))
+
+    def test_2_stop(self):
+        before = len(self.prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
+    def test_3_five_seconds_with_reloads_never_run_out(self):
+        self.type_timeout("5")
+        self.prog.click_at(BY_SECOND_BOX)
+        before = len(self.prog.frames())
+        self.click_start()
+        started = wait_board("started for 5 s", running="yes", timeout=5, unit=0, starts=2)
+        self.page_frame("WDT is Running", after=before, caption="Stop")
+        # Three times the timeout: reloaded every half second, the countdown never runs out.
+        time.sleep(15)
+        now = board()
+        self.assertEqual(("yes", "0"), (now["running"], now["expiries"]))
+        self.assertGreaterEqual(int(now["reloads"]) - int(started["reloads"]), 5)
+        before = len(self.prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=2)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
+    def test_4_without_reloads_the_countdown_runs_out(self):
+        self.prog.click_at(RELOAD_BOX)
+        self.click_start()
+        started = wait_board("started for 5 s again", running="yes", timeout=5, starts=3)
+        SERVICE.cmd("board wdt elapse=6")
+        now = wait_board("run out", running="no", expiries=1)
+        self.assertEqual(started["reloads"], now["reloads"], "no reload without the box")
+        # The page cannot know: it still counts the watchdog as running until it is stopped.
+        before = len(self.prog.frames())
+        self.click_start()
+        wait_board("stopped by the page", stops=3)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
+    def test_5_board_off_while_running_then_started_anew(self):
+        prog = self.prog
+        self.type_timeout("20")
+        prog.click_at(RELOAD_BOX)
+        self.click_start()
+        wait_board("started for 20 s", running="yes", timeout=20, starts=4)
+        before = len(prog.frames())
+        SERVICE.cmd("power local off")
+        frame = self.page_frame("Reload WTD Fail.", after=before, caption="Stop", what="the failed reload")
+        self.assertIn(prog.status_of(frame), ("Server is OFF Line", "Connecting to the server..."))
+        prog.wait_drawn_at("Server is OFF Line", 140, 4, timeout=30)
+        before = len(prog.frames())
+        SERVICE.cmd("power local on")
+        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=5)
+        self.assertEqual(("20", "0"), (now["timeout"], now["unit"]))
+        self.page_frame("WDT is Running", after=before, caption="Stop", timeout=60)
+        wait_board("reloaded again", timeout=30, reloads_from=int(now["reloads"]))
+
+    def test_6_event_list_shows_when_the_watchdog_last_started(self):
+        prog = self.prog
+        before = len(prog.frames())
+        prog.show_page("Event")
+
+        def started(f):
+            return [d for d in f if d.text.startswith("WTD Start Work AT ") and d.x == 40]
+        frame = prog.wait_frame(lambda f: started(f) and [d for d in f if d.text == "Event List"], 30, after=before,
+                                what="the event list with the watchdog's start")
+        d = started(frame)[-1]
+        self.assertRegex(d.text, "^WTD Start Work AT %s$" % TIME_TEXT)
+        self.assertIn(time.strftime("%b %d,%Y"), d.text)
+        # The last of the alarm texts, one line of 30 below the one before it.
+        alarms = [a for a in frame if a.x == 40 and a.y in (180, 210, 240) and a.color == RED]
+        self.assertEqual(d, alarms[-1])
+        self.assertEqual(180 + 30 * (len(alarms) - 1), d.y)
+        self.assertEqual((15, 3), (d.size, d.unit), "15 points")
+
+    def test_7_settings_saved_and_loaded_through_the_setup_page(self):
+        prog = self.prog
+        # Running with 20 s and reloads (test 5).
+        prog.save_settings()
+        self.assertEqual("20 1 1 1", prog.ini_section("WDT")["Value"])
+
+        # A loaded running flag starts a stopped watchdog with the loaded timeout and unit...
+        prog.show_page("WDT")
+        was = board()
+        self.click_start()
+        stops = int(was["stops"]) + 1
+        starts = int(was["starts"])
+        wait_board("stopped", running="no", stops=stops)
+        prog.load_settings()
+        wait_board("started by the load", running="yes", timeout=20, unit=0, starts=starts + 1)
+
+        # ...and restarts a running one with them.
+        path = os.path.join(prog.dir, "Set.ini")
+        with open(path, errors="replace") as f:
+            text = f.read()
+        with open(path, "w", newline="") as f:
+            f.write(re.sub(r"(?m)^Value=20 1 1 1\r?$", "Value=15 0 0 1", text))
+        prog.load_settings()
+        now = wait_board("restarted by the load", running="yes", timeout=15, unit=1, starts=starts + 2)
+        self.assertEqual(str(stops), now["stops"], "no stop in between")
+        before = len(prog.frames())
+        prog.show_page("WDT")
+        frame = self.page_frame("WDT is Running", after=before, caption="Stop")
+        self.assertTrue([d for d in frame if d.text == "15" and inside(d, FIELD)], "the loaded timeout")
+
+
+if __name__ == "__main__":
+    run_with_service(sys.modules[__name__])

@@ -1,0 +1,500 @@
+// The watchdog over the simulated board: the query, starts and stops with their captions and
+// texts, the clamp to the maximum, the reloads and their period, the unit pair, the lost
+// connection, the firmware's refusals, the settings value, the restart after a reconnection,
+// and requests that come while a start or stop is under way.
+#include "WatchdogFixture.h"
+
+#include <chrono>
+#include <thread>
+
+#include "SimApi.h"
+
+namespace {
+
+const wchar_t kStartedText[] = L"WTD Start Work AT 14:03:25 Tue,Mar 05,2024";
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Polls the simulator until `done` holds; false after the guard time (a failure, not a
+// measured delay).
+template <class Predicate>
+bool WaitUntil(Predicate done, int guardMs = 20000)
+{
+    for (int waited = 0; waited < guardMs; waited += 10) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST_F(WatchdogTest, QueryGivesTheRangeAndTheClamp)
+{
+    Sim("board wdt present max=120");
+    Open();
+    EXPECT_EQ(Dog().GetView().range, L"WDT(0~120)");
+    EXPECT_EQ(Dog().GetView().state, L"WDT is Stopped");
+    Prepare(L"200");
+    Click();
+    EXPECT_EQ(Sent().back(), Command(0, 120, 0));
+    EXPECT_EQ(m_host.GetTimeoutText(), L"200");
+
+    // No maximum reported: 255 stays.
+    Sim("board wdt present max=0");
+    m_maxTimeout = CWatchdog::kDefaultMaxTimeout;
+    Open();
+    EXPECT_EQ(Dog().GetView().range, L"WDT(0~255)");
+}
+
+TEST_F(WatchdogTest, StartWithAnEmptyFieldSendsAStopAndStaysStopped)
+{
+    Open();
+    Click();
+    EXPECT_EQ(Sent(), std::vector<Command>({Command(2, 0, 0), Command(0, 0, 0)}));
+    EXPECT_EQ(m_host.Captions(), std::vector<std::wstring>{L"Start"});
+    EXPECT_EQ(State(), L"WDT is Stopped");
+    EXPECT_TRUE(m_startText.IsEmpty());
+    EXPECT_TRUE(m_host.inputsEnabled);
+    EXPECT_EQ(Wdt("stops"), "1");
+    EXPECT_EQ(Wdt("starts"), "0");
+}
+
+TEST_F(WatchdogTest, TimeoutAboveTheMaximumIsSentAsTheMaximumAndReloadedAsSent)
+{
+    Open();
+    Prepare(L"300", false, true);
+    EXPECT_EQ(m_host.timerPeriod, 0u) << "no timer while stopped";
+    Click();
+    EXPECT_EQ(Sent().back(), Command(0, 255, 0));
+    EXPECT_EQ(m_host.GetTimeoutText(), L"300");
+    EXPECT_EQ(m_host.Captions(), std::vector<std::wstring>({L"Starting", L"Stop"}));
+    EXPECT_EQ(State(), L"WDT is Running");
+    EXPECT_FALSE(m_host.inputsEnabled);
+    EXPECT_EQ(m_host.timerPeriod, 30000u);
+    EXPECT_EQ(m_startText.Get(), kStartedText);
+
+    // The firmware would refuse 300 and the watchdog would run out: the reload sends 255.
+    const size_t before = Sent().size();
+    Dog().Reload();
+    Dog().Reload();
+    EXPECT_EQ(SentSince(before), std::vector<Command>(2, Command(1, 255, 0)));
+    EXPECT_EQ(Wdt("reloads"), "2");
+    EXPECT_EQ(Wdt("timeout"), "255");
+    EXPECT_EQ(State(), L"WDT is Running");
+}
+
+TEST_F(WatchdogTest, MinutesAreSentAsTheUnitAndReloadedEveryTenthOfTheNumber)
+{
+    Open();
+    StartRunning(L"10", true, true);
+    EXPECT_EQ(Sent().back(), Command(0, 10, 1));
+    EXPECT_EQ(Wdt("unit"), "1");
+    EXPECT_EQ(m_host.timerPeriod, 1000u);
+    Dog().Reload();
+    EXPECT_EQ(Sent().back(), Command(1, 10, 1));
+}
+
+TEST(WatchdogPeriod, TenthOfTheTypedNumberButNeverBeyondHalfTheTimeoutSent)
+{
+    struct Case {
+        int32_t typed;
+        uint32_t sent;
+        uint32_t unit;
+        UINT period;
+    } cases[] = {
+        {300, 255, 0, 30000},         // typed above the maximum
+        {10, 10, 1, 1000},
+        {30, 30, 1, 3000},
+        {5, 5, 0, 500},
+        {1, 1, 0, 100},
+        {3000, 255, 0, 127500},       // 300 s would let a 255 s watchdog run out
+        {2147483647, 255, 1, 7650000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CWatchdog::ReloadPeriod(c.typed, c.sent, c.unit), c.period) << c.typed << " " << c.sent;
+}
+
+TEST_F(WatchdogTest, UnitPairBehavesAsRadioButtons)
+{
+    Open();
+    EXPECT_EQ(m_host.bySecondBox, 1);
+    EXPECT_EQ(m_host.byMinuteBox, 0);
+    const UINT second = CWatchdog::kBySecondId, minute = CWatchdog::kByMinuteId;
+    const struct {
+        UINT clicked;
+        int byMinute;
+    } steps[] = {{second, 0}, {minute, 1}, {minute, 1}, {second, 0}, {second, 0}};
+    for (const auto& step : steps) {
+        Dog().OnCheckChanged(step.clicked, 0);
+        EXPECT_EQ(m_host.byMinuteBox, step.byMinute) << step.clicked;
+        EXPECT_EQ(m_host.bySecondBox, 1 - step.byMinute) << step.clicked;
+    }
+    EXPECT_EQ(m_host.Count(L"redraw"), 5);
+}
+
+TEST_F(WatchdogTest, ReloadSwitchStartsAndStopsTheTimerOnlyWhileRunning)
+{
+    Open();
+    Prepare(L"20", false, true);
+    EXPECT_EQ(m_host.timerPeriod, 0u);
+    Click();
+    EXPECT_EQ(m_host.timerPeriod, 2000u);
+    m_host.reloadBox = 0;
+    Dog().OnCheckChanged(CWatchdog::kReloadId, 1);   // the box decides, not the message
+    EXPECT_EQ(m_host.timerPeriod, 0u);
+    m_host.reloadBox = 1;
+    Dog().OnCheckChanged(CWatchdog::kReloadId, 0);
+    EXPECT_EQ(m_host.timerPeriod, 2000u);
+}
+
+TEST_F(WatchdogTest, StopSendsZeroAndShowsTheStoppedState)
+{
+    Open();
+    StartRunning(L"20", true, true);
+    Click();
+    EXPECT_EQ(Sent().back(), Command(0, 0, 0));
+    EXPECT_EQ(m_host.Captions(), std::vector<std::wstring>({L"Stopping", L"Start"}));
+    EXPECT_EQ(State(), L"WDT is Stopped");
+    EXPECT_TRUE(m_host.inputsEnabled);
+    EXPECT_EQ(m_host.timerPeriod, 0u);
+    EXPECT_EQ(Wdt("running"), "no");
+
+    // A tick left over from before the stop sends nothing.
+    const size_t before = Sent().size();
+    Dog().Reload();
+    EXPECT_EQ(Sent().size(), before);
+}
+
+// 8 and 17 on each command: the failure text, the offline handling in the command's order,
+// and the state the board is in.
+TEST_F(WatchdogTest, LostConnectionOnEachCommand)
+{
+    const struct {
+        Which command;
+        bool closed;   // 8: the connection was closed before; else 17 from the call
+        const wchar_t* text;
+        const wchar_t* caption;
+        BOOL running;
+    } cases[] = {
+        {kStart, true, L"Start WTD Fail.", L"Start", FALSE},
+        {kStart, false, L"Start WTD Fail.", L"Start", FALSE},
+        {kStop, true, L"Stop WTD Fail.", L"Stop", TRUE},
+        {kStop, false, L"Stop WTD Fail.", L"Stop", TRUE},
+        {kReload, true, L"Reload WTD Fail.", nullptr, TRUE},
+        {kReload, false, L"Reload WTD Fail.", nullptr, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.text) + (c.closed ? " 8" : " 17"));
+        Arrange(c.command);
+        if (c.closed)
+            m_wmi.Close();
+        else
+            Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+        Issue(c.command);
+        EXPECT_EQ(State(), c.text);
+        EXPECT_EQ(m_running, c.running);
+        EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
+        if (!c.closed) {
+            EXPECT_FALSE(m_wmi.IsConnected()) << "17 clears the connected flag";
+        }
+        EXPECT_EQ(m_host.Count(L"lost with status \"\"") + m_host.Count(L"lost with status \"Server is OFF Line\""), 1);
+        if (c.command == kReload) {
+            // Status first, then the timer stopped, then the main window told.
+            const std::vector<std::wstring> events = m_host.Events();
+            ASSERT_GE(events.size(), 2u);
+            EXPECT_EQ(events[events.size() - 2], L"sync timer 0");
+            EXPECT_EQ(events.back(), L"lost with status \"Server is OFF Line\"");
+            EXPECT_EQ(m_host.timerPeriod, 0u);
+        } else {
+            // The main window first, the status after it; the timer is not touched.
+            EXPECT_EQ(m_host.Count(L"lost with status \"\""), 1);
+            EXPECT_EQ(m_host.Captions().back(), c.caption);
+            EXPECT_EQ(m_host.timerPeriod, c.command == kStop ? 2000u : 0u);
+            EXPECT_TRUE(m_startText.IsEmpty() || c.command == kStop);
+        }
+    }
+}
+
+// A refused command is no success: the failure text, the state the board is really in, and no
+// offline handling.
+TEST_F(WatchdogTest, RefusedCommandsShowTheirFailure)
+{
+    const struct {
+        Which command;
+        const char* refusal;   // simulator command that makes the next SetWDT fail or refuse
+        const wchar_t* text;
+        const wchar_t* caption;
+        BOOL running;
+        const char* boardRunning;
+    } cases[] = {
+        {kStart, "board wdt max=10", L"Start WTD Fail.", L"Start", FALSE, "no"},   // status 1
+        {kStart, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
+        {kStart, "fault getobject SetValuePackage hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
+        {kStop, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
+        // Executed without an answer: the board did stop, but the page cannot know it.
+        {kStop, "fault execmethod SetWDT mode=noout times=1", L"Stop WTD Fail.", L"Stop", TRUE, "no"},
+        {kReload, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Reload WTD Fail.", nullptr, TRUE, "yes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        Arrange(c.command);
+        Sim(c.refusal);
+        Issue(c.command);
+        EXPECT_EQ(State(), c.text);
+        EXPECT_EQ(m_running, c.running);
+        EXPECT_EQ(Wdt("running"), c.boardRunning);
+        EXPECT_EQ(m_host.inputsEnabled, c.running == FALSE);
+        EXPECT_EQ(m_host.timerPeriod, c.running ? 2000u : 0u) << "reloads go on while it runs";
+        EXPECT_TRUE(m_status.IsEmpty());
+        EXPECT_EQ(m_host.Count(L"lost with status \"\""), 0);
+        EXPECT_TRUE(m_wmi.IsConnected());
+        if (c.caption) {
+            EXPECT_EQ(m_host.Captions().back(), c.caption);
+        }
+        if (c.command == kStart) {
+            EXPECT_TRUE(m_startText.IsEmpty());
+        }
+    }
+}
+
+TEST_F(WatchdogTest, BoardWithoutAWatchdogRefusesAStop)
+{
+    Open();
+    StartRunning(L"20");
+    Sim("board wdt absent");   // status -1
+    Click();
+    EXPECT_EQ(State(), L"Stop WTD Fail.");
+    EXPECT_EQ(m_running, TRUE);
+}
+
+TEST_F(WatchdogTest, FailureTextGivesWayToTheNextSuccess)
+{
+    Open();
+    Prepare(L"20", false, true);
+    Sim("fault execmethod SetWDT hr=WBEM_E_FAILED times=1");
+    Click();
+    ASSERT_EQ(State(), L"Start WTD Fail.");
+    Click();
+    EXPECT_EQ(State(), L"WDT is Running");
+
+    // A refused reload shows until a reload is taken again; other failures stay until the
+    // next start or stop.
+    Sim("fault execmethod SetWDT hr=WBEM_E_FAILED times=1");
+    Dog().Reload();
+    ASSERT_EQ(State(), L"Reload WTD Fail.");
+    Dog().Reload();
+    EXPECT_EQ(State(), L"WDT is Running");
+
+    Sim("fault execmethod SetWDT hr=WBEM_E_FAILED times=1");
+    Click();
+    ASSERT_EQ(State(), L"Stop WTD Fail.");
+    Dog().Reload();
+    EXPECT_EQ(State(), L"Stop WTD Fail.");
+    Click();
+    EXPECT_EQ(State(), L"WDT is Stopped");
+}
+
+TEST_F(WatchdogTest, ReconnectionRestartsARunningWatchdog)
+{
+    Open();
+    StartRunning(L"20", false, true);
+    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+    Dog().Reload();
+    ASSERT_EQ(State(), L"Reload WTD Fail.");
+    ASSERT_EQ(m_host.timerPeriod, 0u);
+    // Reloads are halted until the restart.
+    ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+    size_t before = Sent().size();
+    Dog().Reload();
+    EXPECT_EQ(Sent().size(), before);
+
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 20, 0)});
+    EXPECT_EQ(State(), L"WDT is Running");
+    EXPECT_EQ(m_host.timerPeriod, 2000u);
+    EXPECT_EQ(Wdt("starts"), "2");
+
+    // A restart that fails again keeps the page running, so the next reconnection restarts it.
+    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(State(), L"Start WTD Fail.");
+    EXPECT_EQ(m_running, TRUE);
+    EXPECT_EQ(m_host.Captions().back(), L"Stop");
+    ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(State(), L"WDT is Running");
+    EXPECT_EQ(Wdt("starts"), "3");
+
+    // A restart the board refuses after a lost reload: the old watchdog still runs, so the
+    // reloads resume at once with what the last start sent.
+    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+    Dog().Reload();
+    ASSERT_EQ(m_host.timerPeriod, 0u);
+    ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+    m_host.SetTimeoutText(L"300000");   // above the maximum: sent as 255
+    Sim("board wdt max=100");           // which this board refuses
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(State(), L"Start WTD Fail.");
+    EXPECT_EQ(m_running, TRUE);
+    EXPECT_EQ(m_host.timerPeriod, 2000u);
+    Dog().Reload();
+    EXPECT_EQ(Sent().back(), Command(1, 20, 0));
+    EXPECT_EQ(Wdt("timeout"), "20");
+
+    // Stopped: nothing is restarted.
+    Click();
+    before = Sent().size();
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(Sent().size(), before);
+}
+
+TEST_F(WatchdogTest, SettingsValueFromThePage)
+{
+    Open();
+    Prepare(L"12", true, false);
+    Dog().SaveSettings();
+    EXPECT_EQ(IniValue(), "12 0 0 0");
+    StartRunning(L"30", false, true);
+    Dog().SaveSettings();
+    EXPECT_EQ(IniValue(), "30 1 1 1");
+}
+
+TEST_F(WatchdogTest, LoadStartsForThirtyMinutes)
+{
+    WriteIni("30 0 1 1");
+    Open();
+    Dog().LoadSettings();
+    Dog().WaitForCommands();
+    EXPECT_EQ(m_host.GetTimeoutText(), L"30");
+    EXPECT_EQ(m_host.byMinuteBox, 1);
+    EXPECT_EQ(m_host.reloadBox, 1);
+    EXPECT_EQ(Sent().back(), Command(0, 30, 1));
+    EXPECT_EQ(State(), L"WDT is Running");
+    EXPECT_EQ(m_host.timerPeriod, 3000u);
+
+    // And back: the page saves what it loaded.
+    Dog().SaveSettings();
+    EXPECT_EQ(IniValue(), "30 0 1 1");
+}
+
+// Fields a value lacks read as 0; a timeout of 0 keeps the field.
+TEST_F(WatchdogTest, ShortAndOddValues)
+{
+    const struct {
+        const char* value;   // nullptr: no "WDT" section
+        const wchar_t* field;
+        int byMinute;
+        int reload;
+        bool started;
+    } cases[] = {
+        {nullptr, L"7", 0, 0, false},
+        {"45", L"45", 1, 0, false},
+        {"45 1", L"45", 0, 0, false},
+        {"45 1 1", L"45", 0, 1, false},
+        {"0 1 0 1", L"7", 0, 0, true},
+        {"x 1 1 1", L"7", 1, 0, false},
+        {"45,1 1 1", L"45", 1, 0, false},
+        {"  9   1 0 0 trailing", L"9", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        Sim("journal clear");
+        m_running = FALSE;
+        if (c.value)
+            WriteIni(c.value);
+        else
+            m_dir.WriteFile(L"Set.ini", "[SETUP]\r\nValue=1\r\n");
+        Open();
+        m_host.SetTimeoutText(L"7");
+        Dog().LoadSettings();
+        Dog().WaitForCommands();
+        EXPECT_EQ(m_host.GetTimeoutText(), c.field);
+        EXPECT_EQ(m_host.byMinuteBox, c.byMinute);
+        EXPECT_EQ(m_host.bySecondBox, 1 - c.byMinute);
+        EXPECT_EQ(m_host.reloadBox, c.reload);
+        EXPECT_EQ(m_running, c.started ? TRUE : FALSE);
+        EXPECT_EQ(Sent().size(), c.started ? 2u : 1u);   // the query, and the start
+    }
+}
+
+TEST_F(WatchdogTest, LoadWhileRunningRestartsWithTheLoadedValues)
+{
+    Open();
+    StartRunning(L"20", false, true);
+    WriteIni("30 0 0 1");
+    Dog().LoadSettings();
+    Dog().WaitForCommands();
+    EXPECT_EQ(Sent().back(), Command(0, 30, 1));
+    EXPECT_EQ(Wdt("timeout"), "30");
+    EXPECT_EQ(Wdt("unit"), "1");
+    EXPECT_EQ(State(), L"WDT is Running");
+    EXPECT_EQ(m_host.timerPeriod, 0u) << "the loaded value has reload off";
+}
+
+// A second click while a start is held inside the firmware sends nothing more; a reload tick
+// waits for the start and then sends what the start sent; a load waits for its turn.
+TEST_F(WatchdogTest, RequestsDuringAStartOrStop)
+{
+    Open();
+    Prepare(L"20", false, true);
+    Sim("hold execmethod SetWDT");
+    ASSERT_TRUE(Dog().OnStartClicked());
+    ASSERT_EQ(Sim("wait-held execmethod SetWDT 20000"), "held");
+    EXPECT_FALSE(Dog().OnStartClicked()) << "a second click is dropped";
+    WriteIni("40 1 1 1");
+    Dog().LoadSettings();
+    EXPECT_EQ(m_host.GetTimeoutText(), L"40");
+    Sim("release execmethod SetWDT");
+    Dog().WaitForCommands();
+    EXPECT_EQ(SentSince(1), std::vector<Command>({Command(0, 20, 0), Command(0, 40, 0)}));
+    EXPECT_EQ(Wdt("starts"), "2");
+    EXPECT_EQ(m_host.Captions(), std::vector<std::wstring>({L"Starting", L"Stop", L"Starting", L"Stop"}));
+
+    // A reload tick during a stop waits for it, and then sends nothing.
+    size_t before = Sent().size();
+    Sim("hold execmethod SetWDT");
+    ASSERT_TRUE(Dog().OnStartClicked());
+    ASSERT_EQ(Sim("wait-held execmethod SetWDT 20000"), "held");
+    std::thread tick([this] { Dog().Reload(); });
+    EXPECT_FALSE(Dog().OnStartClicked());
+    Sim("release execmethod SetWDT");
+    tick.join();
+    Dog().WaitForCommands();
+    EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 0, 0)});
+    EXPECT_EQ(Wdt("running"), "no");
+
+    // A reload tick during a restart goes out after it, with what the restart sent.
+    StartRunning(L"20");
+    before = Sent().size();
+    m_host.SetTimeoutText(L"25");
+    Sim("hold execmethod SetWDT");
+    Dog().StartPolling();
+    ASSERT_EQ(Sim("wait-held execmethod SetWDT 20000"), "held");
+    std::thread lateTick([this] { Dog().Reload(); });
+    // Not sent while the restart is inside the firmware.
+    EXPECT_FALSE(WaitUntil([&] { return Sent().size() > before; }, 300));
+    Sim("release execmethod SetWDT");
+    lateTick.join();
+    Dog().WaitForCommands();
+    EXPECT_EQ(SentSince(before), std::vector<Command>({Command(0, 25, 0), Command(1, 25, 0)}));
+}
+
+TEST_F(WatchdogTest, ClosingPageTakesNoFurtherCommands)
+{
+    Open();
+    StartRunning(L"20", false, true);
+    const size_t before = Sent().size();
+    m_host.stopping = true;
+    EXPECT_FALSE(Dog().OnStartClicked());
+    Dog().Reload();
+    Dog().StartPolling();
+    Dog().WaitForCommands();
+    EXPECT_EQ(Sent().size(), before);
+}
