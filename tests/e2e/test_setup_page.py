@@ -228,10 +228,9 @@ class SetupPageChecks:
         self.assertIn("SETUP", buttons)
         self.assertIn("Event", buttons)
         # One page window per bar button (besides the login view): none for the voltage page.
-        # (The login view is the one that covers the whole window; a page's control may share
-        # an id with the view's.)
+        login_view = {c["parent"] for c in main["children"] if c["text"] == "Local Management"}
         pages = [c for c in main["children"]
-                 if c["class"] == "#32770" and c["parent"] == main["hwnd"] and (c["w"], c["h"]) != (567, 500)]
+                 if c["class"] == "#32770" and c["parent"] == main["hwnd"] and c["hwnd"] not in login_view]
         self.assertEqual(len(buttons), len(pages))
 
 
