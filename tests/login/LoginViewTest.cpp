@@ -117,8 +117,17 @@ TEST_P(RemoteFailureTest, ShowsItsMessageAndGivesTheCaptionBack) {
     if (c.sim) Sim(c.sim);
     CLogin& view = RemoteForm(c.ip, L"operator", c.password);
     CMessageBoxWatcher box;
+    // Keep the attempt inside its first connection step while the caption is read: a quick
+    // failure would otherwise give "Login" back first. A text that is no address fails before
+    // any WMI step, so there is nothing to hold it at.
+    const bool reachesWmi = c.message == nullptr || std::wstring(c.message) != L"Illegal IP-Address";
+    if (reachesWmi) Sim("hold connect root\\wmi");
     view.OnLogin();
-    EXPECT_EQ(L"Logining", view.m_btnLogin.GetCaption());
+    if (reachesWmi) {
+        ASSERT_EQ("held", Sim("wait-held connect root\\wmi 20000"));
+        EXPECT_EQ(L"Logining", view.m_btnLogin.GetCaption());
+        Sim("release connect root\\wmi");
+    }
     ASSERT_TRUE(WaitLoginEnded(view));
     if (c.message)
         EXPECT_EQ(c.message, box.Text());
