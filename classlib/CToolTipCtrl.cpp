@@ -4,8 +4,9 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
     RECT none = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
     none.right = none.left;
     none.bottom = none.top;
-    if (!CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | style,
-                  none, parent, 0))
+    // Only the style asked for: without TTS_ALWAYSTIP a tip shows only while its program is
+    // active.
+    if (!CreateEx(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | style, none, parent, 0))
         return FALSE;
     return TRUE;
 }

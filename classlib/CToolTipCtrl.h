@@ -10,6 +10,8 @@
 
 class CToolTipCtrl : public CWnd {
 public:
+    // A popup owned by `parent`'s window with `style` (TTS_ALWAYSTIP, TTS_NOPREFIX, ...) and
+    // nothing more.
     BOOL Create(CWnd* parent, DWORD style = 0);
     // One tool for `tool`'s whole window (no rectangle), or for `rect` of it with `toolId`.
     BOOL AddTool(CWnd* tool, const wchar_t* text, const RECT* rect = nullptr, UINT_PTR toolId = 0);

@@ -12,3 +12,4 @@
 #include "CWnd.h"
 #include "Geometry.h"
 #include "MessageMap.h"
+#include "ThreadWait.h"

@@ -53,6 +53,13 @@ ULONG ComBase::ReleaseImpl()
         return 0;
     const long r = --m_refs;
     if (r == 0) {
+        // The last reference is a step of its own: a test sees when an object went, or holds
+        // the release that a real proxy may spend waiting on the network.
+        JournalEntry e;
+        e.step = "finalrelease";
+        e.target = TypeName();
+        Simulator::Instance().Enter(e.step, e.target, "");
+        RecordCall(e, S_OK);
         m_zombie = true;
         --Simulator::Instance().liveObjects;
         OnZombie();

@@ -42,9 +42,14 @@ std::string Json(const std::wstring& text) {
 
 std::wstring Text(HWND hwnd) {
     wchar_t buf[1024] = L"";
-    // WM_GETTEXT works across processes for every window class.
+    // WM_GETTEXT works across processes for every window class (an edit keeps its own text).
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &got);
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &got)) {
+        // A thread busy for a while (a connection made on the UI thread) answers nothing: the
+        // text the window manager keeps needs no answer.
+        buf[0] = L'\0';
+        InternalGetWindowText(hwnd, buf, 1024);
+    }
     buf[1023] = L'\0';
     return buf;
 }
@@ -150,6 +155,7 @@ int wmain(int argc, wchar_t** argv) {
         HWND hwnd = reinterpret_cast<HWND>(Number(argv[2]));
         BOOL ok = PostMessageW(hwnd, static_cast<UINT>(Number(argv[3])), Number(argv[4]),
                                static_cast<LPARAM>(Number(argv[5])));
+        if (!ok) fprintf(stderr, "PostMessage failed: error %lu\n", static_cast<unsigned long>(GetLastError()));
         return ok ? 0 : 1;
     }
     fprintf(stderr, "usage: qorv-winlist list [--exe NAME] | post HWND MSG WPARAM LPARAM\n");

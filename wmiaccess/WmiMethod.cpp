@@ -77,8 +77,16 @@ std::wstring CWmiMethod::Password() const
 
 WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstring password)
 {
+    struct Attempt {
+        std::atomic<int>& running;
+        explicit Attempt(std::atomic<int>& r) : running(r) { ++running; }
+        ~Attempt() { --running; }
+    } attempt(m_nAttempts);
     const bool remote = m_bRemote.load();
     ConnectRequest request;
+    uint64_t closes = 0;
+    // The lost connection, dropped after the lock: its last release may wait on the network.
+    std::shared_ptr<CWmiConnection> lost;
     {
         std::lock_guard<std::mutex> hold(m_stateLock);
         const bool reconnect = !m_strServer.empty() && server.empty();
@@ -89,6 +97,7 @@ WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstri
                 m_strPassword = password;
             }
         }
+        closes = m_nCloses;
         request.remote = remote;
         request.machine = m_strServer;
         request.user = m_strUser;
@@ -96,8 +105,9 @@ WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstri
         if (remote && !reconnect && !IsCanonicalIPv4(m_strServer))
             return WMI_BAD_ADDRESS;
         if (reconnect)
-            m_connection.reset();   // the lost connection is no longer offered to anyone
+            lost = std::move(m_connection);   // no longer offered to anyone
     }
+    lost.reset();
     SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
     // The program's identity holds at most 513 and 256 characters: a longer user name or
     // password is refused like a wrong one, before any call.
@@ -113,16 +123,35 @@ WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstri
     if (pastNamespaces)
         g_szStatus.Clear();
     if (result == WMI_OK) {
-        Publish(std::shared_ptr<CWmiConnection>(opened.release()));
-        m_bConnected = true;
+        if (!PublishOpened(std::shared_ptr<CWmiConnection>(opened.release()), closes))
+            result = WMI_NOT_CONNECTED;
     } else if (pastNamespaces && !m_bConnected.load()) {
         Publish(nullptr);
     }
     return result;
 }
 
+bool CWmiMethod::PublishOpened(std::shared_ptr<CWmiConnection> connection, uint64_t closes)
+{
+    std::shared_ptr<CWmiConnection> old;
+    {
+        std::lock_guard<std::mutex> hold(m_stateLock);
+        // Closed while it was being opened: it is released here, never offered to anyone.
+        if (m_nCloses != closes)
+            return false;
+        old = std::move(m_connection);
+        m_connection = std::move(connection);
+        m_bConnected = true;
+    }
+    return true;
+}
+
 void CWmiMethod::Close()
 {
+    {
+        std::lock_guard<std::mutex> hold(m_stateLock);
+        ++m_nCloses;
+    }
     Publish(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <wbemidl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,12 @@ public:
     virtual ~CWmiMethod();
 
     // server "Local(127.0.0.1)" with m_bRemote clear, an IPv4 text with m_bRemote set, or
-    // three empty texts to reconnect with what is stored.
+    // three empty texts to reconnect with what is stored. An attempt that Close() overtakes
+    // publishes nothing and returns 8.
     WmiResult Connect(std::wstring server, std::wstring user, std::wstring password);
     void Close();
+    // A Connect runs in some thread (it may be inside a WMI call).
+    bool IsAttemptRunning() const { return m_nAttempts.load() > 0; }
     WmiResult Heartbeat();
 
     WmiResult GetObjectID(uint32_t kind, ObjectIdList* list);
@@ -60,12 +64,15 @@ public:
 private:
     template <class Call> WmiResult RunFirmwareCall(Call call);
     void Publish(std::shared_ptr<CWmiConnection> connection);
+    bool PublishOpened(std::shared_ptr<CWmiConnection> connection, uint64_t closes);
 
     mutable std::mutex m_stateLock;             // the texts and the published connection
     std::wstring m_strServer;
     std::wstring m_strUser;
     std::wstring m_strPassword;
     std::shared_ptr<CWmiConnection> m_connection;
+    uint64_t m_nCloses = 0;                     // Close() calls so far
+    std::atomic<int> m_nAttempts{0};            // Connect calls running
 };
 
 extern CWmiMethod g_WmiMethod;

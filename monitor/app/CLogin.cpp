@@ -173,8 +173,9 @@ BOOL CLogin::OnInitDialog() {
 }
 
 BOOL CLogin::PreTranslateMessage(MSG* msg) {
-    // Neither key closes the view or starts a login.
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN))
+    // No key closes the view or starts a login (Break is a cancel key too).
+    if (msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN || msg->wParam == VK_CANCEL))
         return TRUE;
     if (m_pToolTip) m_pToolTip->RelayEvent(msg);
     return CDialog::PreTranslateMessage(msg);
@@ -265,8 +266,10 @@ void CLogin::ShowRemoteForm(BOOL show) {
 }
 
 void CLogin::OnLocalManagement() {
-    // A local login that already succeeded is being handed over (timer 200).
-    if (m_bLocalDone) return;
+    // One login at a time: not while a local login is handed over (timer 200), a remote login
+    // runs or is pending (timers 101 and 102), or the remote form is chosen; Back ends those.
+    if (m_bLocalDone || m_bConnecting || m_bAutoRemotePending || WMIACCESS::g_WmiMethod.IsRemote())
+        return;
     WMIACCESS::g_WmiMethod.SetRemote(false);
     WmiResult r = WMIACCESS::g_WmiMethod.Connect(kLocalServer, L"", L"");
     if (r == WMI_OK) {
@@ -278,6 +281,9 @@ void CLogin::OnLocalManagement() {
 }
 
 void CLogin::OnRemoteManagement() {
+    // Not while a local login is handed over (a click queued during its connection) or a
+    // remote login runs.
+    if (m_bLocalDone || m_bConnecting) return;
     WMIACCESS::g_WmiMethod.SetRemote(true);
     ShowRemoteForm(TRUE);
 
@@ -327,7 +333,9 @@ DWORD WINAPI LoginThreadProc(LPVOID param) {
     password.swap(view->m_strLoginPassword);
 
     g_strServerIP.Set(ip.c_str());
-    WmiResult r = WMIACCESS::g_WmiMethod.Connect(ip, user, password);
+    // An empty server would make the connection reconnect to the stored one with the stored
+    // credentials: it is no address.
+    WmiResult r = ip.empty() ? WMI_BAD_ADDRESS : WMIACCESS::g_WmiMethod.Connect(ip, user, password);
     Wipe(password);
 
     // The event is signalled before the connecting flag clears: once the flag reads clear, the
@@ -371,6 +379,7 @@ void CLogin::AutoLogin() {
     }
     if (plan.action == AutoLoginPlan::kRemoteNoServer) return;
 
+    m_bAutoRemotePending = TRUE;
     SetTimer(kTimerAutoRemote, kTimerPeriod);
     g_strServerIP.Set(plan.server.c_str());
     m_editIP.SetText(plan.server);
@@ -401,6 +410,12 @@ CLogin::AutoLoginPlan CLogin::PlanAutoLogin(const CSettingsFile& settings, const
 
 void CLogin::OnBack() {
     if (m_bConnecting) return;
+    // An automatic login still to start is given up with the form.
+    if (m_bAutoRemotePending) {
+        KillTimer(kTimerAutoRemote);
+        KillTimer(kTimerAutoLogin);
+        m_bAutoRemotePending = FALSE;
+    }
     WMIACCESS::g_WmiMethod.SetRemote(false);
     ShowRemoteForm(FALSE);
 }
@@ -430,6 +445,7 @@ void CLogin::OnTimer(UINT_PTR id) {
         break;
     case kTimerAutoLogin:
         KillTimer(kTimerAutoLogin);
+        m_bAutoRemotePending = FALSE;   // the login thread's flag takes over
         OnLogin();
         break;
     default:

@@ -138,6 +138,7 @@ private:
     std::atomic<HWND> m_hWndView{nullptr};   // the view's window, for the login thread
     HANDLE m_hLoginThread = nullptr;      // the running (or last) login thread
     BOOL m_bLocalDone = FALSE;            // a local login succeeded; timer 200 hands over
+    BOOL m_bAutoRemotePending = FALSE;    // the automatic remote login's timers 101/102 run
     std::atomic<BOOL> m_bRemember{FALSE}; // the Remember box, for the login thread
     // The texts one login thread uses; written before it starts, read only by it.
     std::wstring m_strLoginIP;

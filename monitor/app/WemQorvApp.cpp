@@ -54,7 +54,9 @@ int CWemQorvApp::ExitInstance() {
         m_gdiplusToken = 0;
     }
     WMIACCESS::g_WmiMethod.Close();
-    if (m_bComStarted) {
+    // An attempt that outlived the close's wait may still be inside a WMI call: COM stays
+    // for it, and the process ends right after.
+    if (m_bComStarted && !WMIACCESS::g_WmiMethod.IsAttemptRunning()) {
         ::CoUninitialize();
         m_bComStarted = false;
     }

@@ -7,6 +7,7 @@
 #include "SharedPictures.h"
 #include "StatusText.h"
 #include "WindowMessages.h"
+#include "WmiMethod.h"
 #include "resource.h"
 
 UpdateLayeredWindowFn g_pfnUpdateLayeredWindow = nullptr;
@@ -41,6 +42,7 @@ BEGIN_MESSAGE_MAP(CWemQorvDlg, CDialog)
     ON_MESSAGE(kReconnectSucceeded, OnReconnectSucceeded)
     ON_MESSAGE(kReconnectEnded, OnReconnectEnded)
     ON_MESSAGE(WM_RECONNECTED, OnReconnected)
+    ON_MESSAGE(WM_ENDSESSION, OnEndSession)
 END_MESSAGE_MAP()
 
 CWemQorvDlg::CWemQorvDlg() : CDialog(IDD_QORVPLUS_DIALOG) {
@@ -49,6 +51,7 @@ CWemQorvDlg::CWemQorvDlg() : CDialog(IDD_QORVPLUS_DIALOG) {
 }
 
 CWemQorvDlg::~CWemQorvDlg() {
+    if (m_hReconnectThread) ::CloseHandle(m_hReconnectThread);
     ClosePages(FALSE);
     DeletePageButtonPictures();
     if (m_hUser32) {
@@ -103,10 +106,30 @@ BOOL CWemQorvDlg::OnInitDialog() {
 }
 
 BOOL CWemQorvDlg::PreTranslateMessage(MSG* msg) {
-    // Neither key may end the program's only window.
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN))
+    // No key may end the program's only window (the dialog manager turns Esc and Break into
+    // IDCANCEL, Enter into IDOK).
+    if (msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN || msg->wParam == VK_CANCEL))
         return TRUE;
     return CDialog::PreTranslateMessage(msg);
+}
+
+// IDOK and IDCANCEL end the modal loop, whoever sends them: never without the ordered close.
+void CWemQorvDlg::OnOK() { OnCancel(); }
+
+void CWemQorvDlg::OnCancel() {
+    CloseInOrder();
+    CDialog::OnCancel();
+}
+
+LRESULT CWemQorvDlg::OnEndSession(WPARAM ending, LPARAM) {
+    if (!ending) return 0;
+    // The process may end as soon as this returns: close in order and let go of the
+    // connection now; the rest of the shutdown follows if it lives on.
+    CloseInOrder();
+    WMIACCESS::g_WmiMethod.Close();
+    EndDialog(IDCANCEL);
+    return 0;
 }
 
 void CWemQorvDlg::OnSysCommand(UINT id, LPARAM lParam) {
@@ -150,14 +173,8 @@ void CWemQorvDlg::OnLButtonDown(UINT flags, CPoint point) {
 void CWemQorvDlg::OnNcPaint() {}   // no non-client area
 
 void CWemQorvDlg::OnClose() {
-    ClosePages(TRUE);
-    if (m_hUser32) {
-        g_pfnUpdateLayeredWindow = nullptr;
-        g_bUpdateLayeredWindowFound = FALSE;
-        ::FreeLibrary(m_hUser32);
-        m_hUser32 = nullptr;
-    }
-    CDialog::OnClose();
+    CloseInOrder();
+    CDialog::OnClose();   // IDCANCEL, which ends the modal loop
 }
 
 LRESULT CWemQorvDlg::OnLayerPaint(WPARAM wParam, LPARAM) {

@@ -40,6 +40,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
@@ -59,6 +61,7 @@ protected:
     LRESULT OnReconnected(WPARAM, LPARAM);
     void OnCloseButton();
     void OnMinimizeButton();
+    LRESULT OnEndSession(WPARAM ending, LPARAM);
 
     DECLARE_MESSAGE_MAP()
 
@@ -81,11 +84,16 @@ private:
     // Stops and deletes the pages, their bar buttons and pictures; closing also takes the
     // firmware lock for good.
     void ClosePages(BOOL lockFirmware);
+    // Every way out of the window runs this first, once: a running login or reconnection
+    // attempt and the page workers end before the connection can be closed.
+    void CloseInOrder();
 
     HICON m_hIcon;
     HMODULE m_hUser32 = nullptr;
     BOOL m_bReconnectTimer = FALSE;
     BOOL m_bReconnecting = FALSE;
+    HANDLE m_hReconnectThread = nullptr;   // the running (or last) reconnect thread
+    BOOL m_bClosed = FALSE;                // CloseInOrder has run
     BOOL m_bPagesCreated = FALSE;
     BOOL m_bFirmwareLocked = FALSE;
     BLENDFUNCTION m_blend = {};

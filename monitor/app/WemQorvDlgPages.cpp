@@ -36,6 +36,9 @@ const int kPageWidth = 543;
 const int kPageHeight = 359;
 // How long closing waits for the page workers to end before it leaves a page undeleted.
 const DWORD kWorkerStopWait = 3000;
+// How long closing waits for a reconnection attempt to end. One that outlives it publishes
+// nothing once the connection is closed, and COM is left to it.
+const DWORD kReconnectStopWait = 10000;
 
 void ShowSelected(CMyButton* button, BOOL selected) {
     button->m_pImgCurrent = selected ? button->m_pImgHover : button->m_pImgNormal;
@@ -196,13 +199,12 @@ LRESULT CWemQorvDlg::OnConnectionLost(WPARAM, LPARAM) {
 }
 
 void CWemQorvDlg::OnTimer(UINT_PTR id) {
-    if (id == kReconnectTimer && !m_bReconnecting) {
+    if (id == kReconnectTimer && !m_bReconnecting && !m_bClosed) {
         m_bReconnecting = TRUE;
-        HANDLE thread = ::CreateThread(nullptr, 0, ReconnectThreadProc, m_hWnd, 0, nullptr);
-        if (thread)
-            ::CloseHandle(thread);   // nothing waits for it; it reports through messages
-        else
-            m_bReconnecting = FALSE;
+        // The last attempt has reported its end; closing waits only for the running one.
+        if (m_hReconnectThread) ::CloseHandle(m_hReconnectThread);
+        m_hReconnectThread = ::CreateThread(nullptr, 0, ReconnectThreadProc, m_hWnd, 0, nullptr);
+        if (!m_hReconnectThread) m_bReconnecting = FALSE;
     }
     CDialog::OnTimer(id);
 }
@@ -231,6 +233,29 @@ void CWemQorvDlg::OnCloseButton() {
 }
 
 void CWemQorvDlg::OnMinimizeButton() { ShowWindow(SW_SHOWMINIMIZED); }
+
+void CWemQorvDlg::CloseInOrder() {
+    if (m_bClosed) return;
+    m_bClosed = TRUE;
+    // Whatever the way out: nothing is composed or handed over from here on, and a login
+    // thread ends without a word.
+    g_bClosing = 1;
+    KillTimer(kReconnectTimer);
+    // The login view waits for its login thread.
+    if (g_Login.m_hWnd && g_Login.IsConnecting()) g_Login.SendMessage(WM_CLOSE);
+    ClosePages(TRUE);
+    if (m_hReconnectThread) {
+        WaitServingSentMessages(&m_hReconnectThread, 1, kReconnectStopWait);
+        ::CloseHandle(m_hReconnectThread);
+        m_hReconnectThread = nullptr;
+    }
+    if (m_hUser32) {
+        g_pfnUpdateLayeredWindow = nullptr;
+        g_bUpdateLayeredWindowFound = FALSE;
+        ::FreeLibrary(m_hUser32);
+        m_hUser32 = nullptr;
+    }
+}
 
 void CWemQorvDlg::ClosePages(BOOL lockFirmware) {
     // Stop every worker first; a worker that is between two firmware calls sees the stop and

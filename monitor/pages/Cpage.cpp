@@ -4,6 +4,7 @@
 
 #include "RenderState.h"
 #include "StatusText.h"
+#include "ThreadWait.h"
 #include "WindowMessages.h"
 #include "resource.h"
 
@@ -174,23 +175,8 @@ BOOL Cpage::StopWorkers(Cpage* const* pages, int count, DWORD timeoutMs) {
         pages[i]->RequestStop();
         if (!pages[i]->WorkerEnded()) running.push_back(pages[i]->m_hThread);
     }
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    while (!running.empty() && running.size() < MAXIMUM_WAIT_OBJECTS) {
-        // Serve messages sent by the workers (they wait for the answer); leave posted ones.
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= deadline) break;
-        DWORD woke = ::MsgWaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(),
-                                                 FALSE, static_cast<DWORD>(deadline - now),
-                                                 QS_SENDMESSAGE);
-        if (woke < WAIT_OBJECT_0 + running.size()) {
-            running.erase(running.begin() + (woke - WAIT_OBJECT_0));
-        } else if (woke != WAIT_OBJECT_0 + running.size()) {
-            break;   // time-out or failure
-        }
-    }
-    return running.empty();
+    // Messages sent by the workers are served meanwhile (they wait for the answer).
+    return WaitServingSentMessages(running.data(), static_cast<DWORD>(running.size()), timeoutMs);
 }
 
 void Cpage::DeleteIfStopped(Cpage*& page) {

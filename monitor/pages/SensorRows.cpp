@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "DecimalText.h"
+#include "ObjectName.h"
 #include "PageState.h"
 #include "ProgramPaths.h"
 #include "SensorLog.h"
@@ -32,14 +33,8 @@ CSensorRows::CSensorRows(const SensorKind& kind, const SensorEnvironment& env,
 
 std::wstring CSensorRows::Name(int row) const
 {
-    const uint16_t* units = m_records.idList->names[row];
-    std::wstring name;
-    for (size_t k = 0; k < OBJECT_NAME_CHARS && units[k] != 0; ++k) {
-        const wchar_t c = static_cast<wchar_t>(units[k]);
-        // The name becomes part of a log line: a line break in it must not start another.
-        name += (c == L'\r' || c == L'\n') ? L' ' : c;
-    }
-    return name;
+    // The name becomes part of a log line: a line break in it must not start another.
+    return ObjectNameText(*m_records.idList, row);
 }
 
 int CSensorRows::Detect(int nIndex)

@@ -16,6 +16,7 @@ if(NOT TARGET basic_pages)
     ${CMAKE_CURRENT_LIST_DIR}/CDioPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DioPins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CSmartFanPage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SmartFans.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CLogPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SetupSwitches.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CBeepPage.cpp

@@ -35,6 +35,10 @@ class E2EError(AssertionError):
     pass
 
 
+class E2ETimeout(E2EError):
+    """wait_for's time-out."""
+
+
 # ---- environment ------------------------------------------------------------------------
 
 
@@ -136,7 +140,7 @@ def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
         if value:
             return value
         if time.monotonic() > end:
-            raise E2EError("timed out waiting for %s" % what)
+            raise E2ETimeout("timed out waiting for %s" % what)
         time.sleep(interval)
 
 
@@ -256,11 +260,33 @@ class Program:
     def running(self):
         return self.proc is not None and self.proc.poll() is None
 
+    def log_tail(self, count=20):
+        """The last lines of the program's log, without the GDI+ trace (where Wine reports a
+        crash, and what the program itself printed)."""
+        try:
+            lines = [l for l in self.trace_lines() if ":trace:gdiplus:" not in l]
+        except (OSError, ValueError, AttributeError):
+            return []
+        return lines[-count:]
+
+    def state(self):
+        """Whether the program still runs or how it ended, and the tail of its log: said with
+        every failure about a window that is not there."""
+        if self.proc is None:
+            return "the program was never started"
+        code = self.proc.poll()
+        if code is None:
+            head = "the program is still running (pid %d)" % self.proc.pid
+        else:
+            head = "the program has ended with exit code %d" % code
+        tail = self.log_tail()
+        return head + ("; the tail of its log:\n  " + "\n  ".join(tail) if tail else "; its log is empty")
+
     def wait_exit(self, timeout=15.0):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise E2EError("the program did not end within %g s" % timeout)
+            raise E2EError("the program did not end within %g s; %s" % (timeout, self.state()))
 
     def leftovers(self):
         """Our processes still alive: anything started from this scratch folder. A 32-bit
@@ -323,7 +349,7 @@ class Program:
         def find():
             hits = [d for d in self.drawn_strings() if d.text == text]
             return hits[-1] if hits else None
-        return wait_for(find, timeout, what="%r to be drawn" % text)
+        return self.wait_until(find, timeout, "%r to be drawn" % text, interval=0.1)
 
     def screenshot(self, name):
         path = os.path.join(self.dir, name + ".png")
@@ -338,15 +364,19 @@ class Program:
         # The prefix's desktop is shared with every other Wine program of the tree (other
         # tests run at once): only windows of our own copy of the program count.
         ours = "Z:" + os.path.join(self.dir, self.name).replace("/", "\\")
+        failed = "it does not answer"
         for attempt in range(3):
             try:
                 out = subprocess.run([WINE64, self.winlist, "list", "--exe", ours],
                                      env=wine_env(), capture_output=True, text=True, timeout=20,
                                      stdin=subprocess.DEVNULL)
-                return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
             except subprocess.TimeoutExpired:
                 continue    # a helper started while Wine sets up the desktop can stall
-        raise E2EError("the window-listing helper does not answer")
+            if out.returncode == 0:
+                return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
+            # A helper that did not run has listed nothing: never read that as "no windows".
+            failed = "it ended with exit code %d: %s" % (out.returncode, out.stderr.strip()[-500:])
+        raise E2EError("the window-listing helper failed (%s); %s" % (failed, self.state()))
 
     def x_windows(self, title):
         """X windows with exactly this title (no Wine process needed)."""
@@ -359,27 +389,40 @@ class Program:
             # The X server sees the window first; the helper only runs once Wine is settled.
             def on_display():
                 if not self.running():
-                    raise E2EError("the program ended before %r showed" % title)
+                    raise E2EError("the program ended before %r showed; %s" % (title, self.state()))
                 return self.x_windows(title)
-            wait_for(on_display, timeout, interval=0.1, what="window %r on the display" % title)
+            self.wait_until(on_display, timeout, "window %r on the display" % title, interval=0.1)
 
         def find():
             for w in self.windows():
                 if w["text"] == title and (w["visible"] or not visible):
                     return w
             if not self.running():
-                raise E2EError("the program ended before %r showed" % title)
+                raise E2EError("the program ended before %r showed; %s" % (title, self.state()))
             return None
-        return wait_for(find, timeout, interval=0.2, what="window %r" % title)
+        return self.wait_until(find, timeout, "window %r" % title)
+
+    def wait_until(self, find, timeout, what, interval=0.2):
+        """wait_for whose time-out names the program's state."""
+        try:
+            return wait_for(find, timeout, interval=interval, what=what)
+        except E2ETimeout as e:
+            raise E2ETimeout("%s; %s" % (e, self.state())) from None
 
     def wait_no_window(self, title, timeout=15.0):
         return wait_for(lambda: not any(w["text"] == title for w in self.windows()), timeout,
                         interval=0.2, what="window %r to close" % title)
 
     def post(self, hwnd, message, wparam=0, lparam=0):
-        subprocess.run([WINE64, self.winlist, "post", str(hwnd), str(message), str(wparam), str(lparam)],
-                       env=wine_env(), check=True, capture_output=True, timeout=60,
-                       stdin=subprocess.DEVNULL)
+        failed = ""
+        for attempt in range(3):
+            out = subprocess.run([WINE64, self.winlist, "post", str(hwnd), str(message), str(wparam), str(lparam)],
+                                 env=wine_env(), capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL)
+            if out.returncode == 0:
+                return
+            failed = "exit code %d: %s" % (out.returncode, out.stderr.strip()[-500:])
+        raise E2EError("posting 0x%X to %s failed (%s); %s" % (message, hwnd, failed, self.state()))
 
     # input through the X server
     @staticmethod
@@ -441,14 +484,22 @@ class QorvProgram(Program):
             self.xdo("type", "--delay", 40, text)
 
     def main_window(self):
-        mains = [w for w in self.windows() if w["text"] == self.TITLE]
+        windows = self.windows()
+        mains = [w for w in windows if w["text"] == self.TITLE]
         if len(mains) != 1:
-            raise E2EError("expected one main window, got %r" % mains)
+            seen = [(w["class"], w["text"], w["visible"]) for w in windows]
+            raise E2EError("expected one main window, got %r (the program's windows: %r); %s"
+                           % (mains, seen, self.state()))
         return mains[0]
 
     def child(self, control_id, parent_text=None):
-        w = [w for w in self.windows() if w["text"] == (parent_text or self.TITLE)][0]
-        return [c for c in w["children"] if c["id"] == control_id]
+        title = parent_text or self.TITLE
+        windows = self.windows()
+        parents = [w for w in windows if w["text"] == title]
+        if not parents:
+            raise E2EError("no window %r (the program's windows: %r); %s"
+                           % (title, [(w["class"], w["text"]) for w in windows], self.state()))
+        return [c for c in parents[0]["children"] if c["id"] == control_id]
 
     def message_box(self, timeout=30):
         def find():
@@ -456,7 +507,7 @@ class QorvProgram(Program):
                 if w["class"] == "#32770" and w["text"] == "Qorv" and w["visible"]:
                     return w
             return None
-        return wait_for(find, timeout, interval=0.3, what="a message box")
+        return self.wait_until(find, timeout, "a message box", interval=0.3)
 
     def answer_box(self, timeout=30):
         """The text of the message box now showing; presses OK."""
@@ -484,8 +535,8 @@ class QorvProgram(Program):
         return [d for d in self.drawn_strings() if d.text == text]
 
     def wait_drawn_at(self, text, x, y, timeout=30):
-        return wait_for(lambda: [d for d in self.drawn(text) if (d.x, d.y) == (x, y)], timeout,
-                        what="%r drawn at (%d,%d)" % (text, x, y))[-1]
+        return self.wait_until(lambda: [d for d in self.drawn(text) if (d.x, d.y) == (x, y)], timeout,
+                               "%r drawn at (%d,%d)" % (text, x, y), interval=0.1)[-1]
 
     def frames(self):
         """The drawn strings of each finished composition pass, oldest first (a pass ends
@@ -507,7 +558,7 @@ class QorvProgram(Program):
                 if predicate(frame):
                     return frame
             return None
-        return wait_for(find, timeout, interval=0.3, what=what)
+        return self.wait_until(find, timeout, what, interval=0.3)
 
     @staticmethod
     def status_of(frame):

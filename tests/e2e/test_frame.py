@@ -67,10 +67,10 @@ class MainWindowTest(unittest.TestCase):
         self.assertIn((24, 4), titles)
         self.assertIn((140, 4), titles)
 
-    def test_3_escape_and_enter_do_not_close(self):
+    def test_3_escape_enter_and_break_do_not_close(self):
         x, y = self.center_point()
         self.prog.move_mouse(x, y)
-        self.prog.key("Escape", "Return", "Escape", "Return")
+        self.prog.key("Escape", "Return", "Break", "Escape", "Return", "ctrl+Break")
         # keyboard input is handled in order: once the system menu opened by the next keys
         # shows, both keys have been handled
         self.open_system_menu()

@@ -284,6 +284,33 @@ class AutoLoginTest(unittest.TestCase):
             self.assertTrue(prog.child(1025)[0]["visible"], "the remote form stays")
 
 
+class OneLoginAtATimeTest(unittest.TestCase):
+    def test_remote_click_during_the_local_connection_does_nothing(self):
+        SERVICE.cmd("reset")
+        prog = LoginProgram(ini="[SETUP]\nValue=0\n").start()
+        try:
+            prog.wait_drawn("Local Management")
+            SERVICE.cmd("hold connect root\\wmi")
+            prog.click_at(LOCAL_BUTTON)
+            self.assertEqual("held", SERVICE.cmd("wait-held connect root\\wmi 30000"))
+            # The UI thread is inside the local connection: the click waits in its queue.
+            prog.click_at(REMOTE_BUTTON)
+            SERVICE.cmd("release connect root\\wmi")
+            prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
+            main, buttons = prog.bar_buttons()
+            self.assertEqual(sorted(expected_bar(remote=False)), sorted(buttons))
+
+            # The connection stays a local one: a reconnection after the board's restart succeeds.
+            SERVICE.cmd("power local off")
+            prog.wait_drawn_at("Connecting to the server...", 140, 4, timeout=30)
+            SERVICE.cmd("power local on")
+            prog.wait_frame(lambda f: prog.status_of(f) == "" and any(d.text == "CPU Temperature" for d in f),
+                            60, after=len(prog.frames()), what="a frame after the reconnection")
+            self.assertEqual("0", SERVICE.cmd("journal count step=connect resource=\\\\Local(127.0.0.1)\\root\\wmi"))
+        finally:
+            prog.stop()
+
+
 class ReconnectTest(unittest.TestCase):
     def rss_kb(self, pid):
         with open("/proc/%d/status" % pid) as f:
@@ -297,8 +324,8 @@ class ReconnectTest(unittest.TestCase):
         with LoginProgram(ini="[SETUP]\nValue=1\n") as prog:
             prog.wait_drawn("Temperature Sensors", timeout=60)
             SERVICE.cmd("power local off")
-            prog.wait_drawn("Server is OFF Line", timeout=30)
-            prog.wait_drawn("Connecting to the server...", timeout=30)
+            # (Whether "Server is OFF Line" is drawn first depends on which page sees the loss.)
+            prog.wait_drawn_at("Connecting to the server...", 140, 4, timeout=30)
 
             def attempts():
                 return int(SERVICE.cmd("journal count step=connect target=root\\wmi"))

@@ -228,7 +228,7 @@ class SetupPageChecks:
         self.assertIn("SETUP", buttons)
         self.assertIn("Event", buttons)
         # One page window per bar button (besides the login view): none for the voltage page.
-        login_view = {c["parent"] for c in main["children"] if c["id"] == 1000}
+        login_view = {c["parent"] for c in main["children"] if c["text"] == "Local Management"}
         pages = [c for c in main["children"]
                  if c["class"] == "#32770" and c["parent"] == main["hwnd"] and c["hwnd"] not in login_view]
         self.assertEqual(len(buttons), len(pages))

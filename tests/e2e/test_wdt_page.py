@@ -57,6 +57,9 @@ class WdtPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
+        # Without digital lines: the DIO page's 50 ms reads would see a lost connection first,
+        # and the reconnection's text could then overwrite the watchdog's "Server is OFF Line".
+        SERVICE.cmd("board dio absent")
         cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
 
@@ -153,7 +156,8 @@ class WdtPageTest(unittest.TestCase):
         SERVICE.cmd("power local off")
         frame = self.page_frame("Reload WTD Fail.", after=before, caption="Stop", what="the failed reload")
         self.assertIn(prog.status_of(frame), ("Server is OFF Line", "Connecting to the server..."))
-        prog.wait_drawn_at("Server is OFF Line", 140, 4, timeout=30)
+        prog.wait_frame(lambda f: prog.status_of(f) == "Server is OFF Line", 30, after=before,
+                        what="Server is OFF Line after the board went off")
         before = len(prog.frames())
         SERVICE.cmd("power local on")
         now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=5)

@@ -117,8 +117,17 @@ TEST_P(RemoteFailureTest, ShowsItsMessageAndGivesTheCaptionBack) {
     if (c.sim) Sim(c.sim);
     CLogin& view = RemoteForm(c.ip, L"operator", c.password);
     CMessageBoxWatcher box;
+    // Keep the attempt inside its first connection step while the caption is read: a quick
+    // failure would otherwise give "Login" back first. A text that is no address fails before
+    // any WMI step, so there is nothing to hold it at.
+    const bool reachesWmi = c.message == nullptr || std::wstring(c.message) != L"Illegal IP-Address";
+    if (reachesWmi) Sim("hold connect root\\wmi");
     view.OnLogin();
-    EXPECT_EQ(L"Logining", view.m_btnLogin.GetCaption());
+    if (reachesWmi) {
+        ASSERT_EQ("held", Sim("wait-held connect root\\wmi 20000"));
+        EXPECT_EQ(L"Logining", view.m_btnLogin.GetCaption());
+        Sim("release connect root\\wmi");
+    }
     ASSERT_TRUE(WaitLoginEnded(view));
     if (c.message)
         EXPECT_EQ(c.message, box.Text());
@@ -175,6 +184,42 @@ TEST_F(LoginViewTest, LoginTwiceStartsOneAttemptAndBackWaitsForIt) {
     EXPECT_TRUE(g_WmiMethod.IsConnected());
 }
 
+// Without a server the connection would reconnect to the one stored by the earlier attempt.
+TEST_F(LoginViewTest, EmptyAddressAfterAnEarlierAttemptConnectsNowhere) {
+    Sim("fault connect root\\cimv2 hr=E_FAIL times=1");
+    CLogin& view = RemoteForm(L"192.0.2.20", L"operator", L"Qorv%42pw");
+    view.OnLogin();
+    ASSERT_TRUE(WaitLoginEnded(view));
+    ASSERT_EQ(L"192.0.2.20", g_WmiMethod.Server());
+
+    view.OnClear();
+    view.m_editUser.SetText(L"operator");
+    view.m_editPassword.SetText(L"Qorv%42pw");
+    Sim("journal clear");
+    CMessageBoxWatcher box;
+    view.OnLogin();
+    EXPECT_EQ(L"Illegal IP-Address", box.Text());
+    ASSERT_TRUE(WaitLoginEnded(view));
+    EXPECT_EQ("0", Sim("journal count step=connect"));
+    PumpPending();
+    EXPECT_EQ(0u, m_main->Count(WM_LOGIN_DONE));
+    EXPECT_EQ(L"", Setup(L"ConnectInfo1"));
+    EXPECT_EQ(L"Login", view.m_btnLogin.GetCaption());
+}
+
+// While the local login hands over, Remote Management does nothing.
+TEST_F(LoginViewTest, LocalLoginUnderWayRefusesRemote) {
+    CLogin& view = View();
+    view.OnLocalManagement();
+    ASSERT_TRUE(g_WmiMethod.IsConnected());
+    view.OnRemoteManagement();
+    EXPECT_FALSE(g_WmiMethod.IsRemote());
+    EXPECT_FALSE(view.m_btnLogin.IsWindowVisible());
+    ASSERT_TRUE(PollUntil([this] { return m_main->Count(WM_LOGIN_DONE) > 0; }));
+    EXPECT_FALSE(g_WmiMethod.IsRemote());
+    EXPECT_EQ(L"Local(127.0.0.1)", g_WmiMethod.Server());
+}
+
 TEST_F(LoginViewTest, UncheckedRememberStillWritesTheServer) {
     CLogin& view = RemoteForm(L"192.0.2.20", L"operator", L"Qorv%42pw");
     view.OnLogin();
@@ -212,9 +257,9 @@ TEST_F(LoginViewTest, BackReturnsToTheChoiceAndKeepsTheTexts) {
     EXPECT_EQ(L"", view.m_editPassword.GetText().str());
 }
 
-TEST_F(LoginViewTest, EscapeAndEnterAreSwallowed) {
+TEST_F(LoginViewTest, EscapeEnterAndBreakAreSwallowed) {
     CLogin& view = View();
-    for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_RETURN)}) {
+    for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_RETURN), WPARAM(VK_CANCEL)}) {
         MSG msg = {};
         msg.hwnd = view.m_editUser.m_hWnd;
         msg.message = WM_KEYDOWN;
@@ -316,4 +361,28 @@ TEST_F(AutoLoginViewTest, RemoteWithoutServerWaitsButStaysAutomatic) {
     view.OnLocalManagement();
     ASSERT_TRUE(PollUntil([this] { return m_main->Count(WM_LOGIN_DONE) > 0; }));
     EXPECT_EQ(1u, m_main->Received(WM_LOGIN_DONE)[0].wParam);
+}
+
+// While the automatic remote login's timers are pending, Local Management does nothing; Back
+// gives the choice back.
+TEST_F(AutoLoginViewTest, PendingRemoteLoginRefusesLocalUntilBack) {
+    m_dir.WriteFile(L"Set.ini", "[SETUP]\r\nValue=3\r\nConnectInfo1=192.0.2.20 operator\r\n");
+    ASSERT_TRUE(CSettingsFile(g_szIniPath).StorePassword(g_szExeDir, L"Qorv%42pw"));
+    CLogin& view = View();
+    Sim("journal clear");
+    view.AutoLogin();
+    view.OnLocalManagement();
+    EXPECT_EQ("0", Sim("journal count step=connect"));
+
+    // The form shows (timer 101); Back before the login starts (timer 102) cancels it.
+    ASSERT_TRUE(PollUntil([&view] { return view.m_btnBack.IsWindowVisible() != FALSE; }));
+    view.OnLocalManagement();
+    EXPECT_EQ("0", Sim("journal count step=connect"));
+    view.OnBack();
+    EXPECT_FALSE(::KillTimer(view.m_hWnd, CLogin::kTimerAutoLogin)) << "the login is still to start";
+    view.OnLocalManagement();
+    ASSERT_TRUE(PollUntil([this] { return m_main->Count(WM_LOGIN_DONE) > 0; }));
+    EXPECT_FALSE(g_WmiMethod.IsRemote());
+    EXPECT_EQ(L"Local(127.0.0.1)", g_WmiMethod.Server());
+    EXPECT_EQ("1", Sim("journal count step=connect"));
 }

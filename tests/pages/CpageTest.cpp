@@ -414,6 +414,14 @@ TEST_F(PageTest, ChildNotificationsReachTheVirtualHandlers) {
 
 TEST_F(PageTest, PageIsPresentByDefault) { EXPECT_EQ(0, m_page->Detect(6)); }
 
+// Created with no style bits: the page's tips show only while the program is active.
+TEST_F(PageTest, TooltipIsNeitherAlwaysTipNorTopmost) {
+    ASSERT_TRUE(m_page->m_pToolTip && m_page->m_pToolTip->m_hWnd);
+    const HWND tip = m_page->m_pToolTip->m_hWnd;
+    EXPECT_EQ(0, ::GetWindowLongW(tip, GWL_STYLE) & TTS_ALWAYSTIP);
+    EXPECT_EQ(0, ::GetWindowLongW(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 // ---- shared page state --------------------------------------------------------------------
 
 DWORD WINAPI FlipAlarmBit(LPVOID arg) {

@@ -498,6 +498,60 @@ TEST_F(WmiMethodTest, PollingWhileReconnectingNeverUsesAReleasedPointer)
     EXPECT_EQ(Violations(), 0);
 }
 
+// The lost connection's last release may wait on the network; the connection's other callers
+// go on meanwhile.
+TEST_F(WmiMethodTest, ReleasingTheLostConnectionHoldsNoCallerUp)
+{
+    ASSERT_EQ(ConnectLocal(), WMI_OK);
+    Sim("fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1");
+    ObjectValue v = Untouched();
+    ASSERT_EQ(wmi.GetValue(0x10, &v), WMI_CONNECTION_LOST);
+    Sim("hold finalrelease IWbemServices");
+    std::thread reconnect([&] { EXPECT_EQ(wmi.Connect(L"", L"", L""), WMI_OK); });
+    ASSERT_EQ(Sim("wait-held finalrelease IWbemServices 20000"), "held");
+
+    HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread caller([&] {
+        wmi.Server();
+        wmi.Snapshot();
+        SetEvent(answered);
+    });
+    // A guard time, never a measured delay: a caller held up waits for the release.
+    EXPECT_EQ(WaitForSingleObject(answered, 10000), WAIT_OBJECT_0) << "a caller waited for the release";
+    Sim("release finalrelease IWbemServices");
+    caller.join();
+    reconnect.join();
+    CloseHandle(answered);
+    EXPECT_TRUE(wmi.IsConnected());
+    EXPECT_EQ(wmi.GetValue(0x10, &v), WMI_OK);
+    EXPECT_EQ(Violations(), 0);
+}
+
+// Closing while a reconnection attempt is under way: the attempt's connection is never offered.
+TEST_F(WmiMethodTest, AttemptOvertakenByCloseOffersNothing)
+{
+    const long before = LiveObjects();
+    ASSERT_EQ(ConnectLocal(), WMI_OK);
+    Sim("fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1");
+    ObjectValue v = Untouched();
+    ASSERT_EQ(wmi.GetValue(0x10, &v), WMI_CONNECTION_LOST);
+    Sim("hold connect root\\wmi");
+    WmiResult result = WMI_OK;
+    std::thread reconnect([&] { result = wmi.Connect(L"", L"", L""); });
+    ASSERT_EQ(Sim("wait-held connect root\\wmi 20000"), "held");
+    EXPECT_TRUE(wmi.IsAttemptRunning());
+    wmi.Close();
+    Sim("release connect root\\wmi");
+    reconnect.join();
+    EXPECT_EQ(result, WMI_NOT_CONNECTED);
+    EXPECT_FALSE(wmi.IsAttemptRunning());
+    EXPECT_FALSE(wmi.IsConnected());
+    EXPECT_EQ(wmi.Snapshot(), nullptr);
+    EXPECT_EQ(wmi.GetValue(0x10, &v), WMI_NOT_CONNECTED);
+    EXPECT_EQ(LiveObjects(), before) << "the attempt's connection was released";
+    EXPECT_EQ(Violations(), 0);
+}
+
 TEST_F(WmiMethodTest, RemoteOperatingSystemMethods)
 {
     ASSERT_EQ(ConnectRemote(), WMI_OK);

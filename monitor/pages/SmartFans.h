@@ -1,0 +1,123 @@
+// The smart fans of the smart fan page: at most five fans of object kind 5, one shown at a time
+// with its automatic curve (EC or SIO layout) or its manual duty; the capability and radio
+// rules, the fan list, "Set" on a thread of its own with the reading back, and the "SmartFan"
+// section of "Set.ini". Window-free: the page supplies its controls through CSmartFanHost.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "SmartFanHost.h"
+#include "StatusText.h"
+#include "WmiMethod.h"
+#include "WmiRecords.h"
+
+class CSmartFans {
+public:
+    static const int kMaxFans = 5;
+    static const int kEditCount = 8;         // row 1: edits 0-3, row 2: edits 4-7
+    static const UINT kSetId = 1500;
+    static const UINT kAutoId = 1501;
+    static const UINT kManualId = 1502;
+    static const UINT kEditId = 1500;        // + k
+    static const UINT kFanButtonId = 1508;   // + fan
+
+    // The page's records, owned by the page.
+    struct Records {
+        ObjectIdList* idList;
+        ObjectValue* value;     // OBJECT_LIST_MAX entries, element i the record of fan i
+    };
+
+    struct Environment {
+        WMIACCESS::CWmiMethod* wmi;
+        CStatusText* status;        // the title-bar status text
+        const wchar_t* iniPath;     // "Set.ini"
+    };
+
+    // A text of the page, in main-window coordinates.
+    struct Label {
+        const wchar_t* text;
+        float x;
+        float y;
+    };
+
+    CSmartFans(const Environment& env, const Records& records, CSmartFanHost& host);
+
+    // The fans the page handles: the firmware's list, at most its first five.
+    int Count() const;
+    // The firmware's name of fan i as the key of its "SmartFan" entry.
+    std::wstring Key(int fan) const;
+
+    // 0 when the firmware lists smart fans, -1 for an empty list, else the call's result (a
+    // failed call leaves the list as it was).
+    int Detect(int nIndex);
+    // Start-up: one reading of every fan handled; results are not examined.
+    void ReadFans();
+    // Start-up after the controls exist: the capability rule, then the reported mode.
+    void Start();
+
+    // Bits 3-4 of the fan's status: which radios show; a single mode is forced into the record.
+    void ApplyCapability(int fan);
+    // The radios' logic (1501 "Auto", 1502 "Manual"; nState the box's state before the click,
+    // 1 from the page itself).
+    LRESULT OnCheckChanged(WPARAM nID, LPARAM nState);
+    // Fills the edits from the selected fan's record.
+    void UpdateFields(bool bUserMode);
+    // A click on the name box: the fan list opens or closes.
+    void ToggleFanList();
+    // A fan selector button: selects the fan and closes the list.
+    void SelectFan(int fan);
+    // "Set": packs the edits into a copy of the selected fan's record and sends it on the "Set"
+    // thread. A press while a "Set" is under way is queued: the running thread sends it next
+    // (only the latest press waits), so no two threads ever send or write a record at once.
+    void Set();
+    // The body of the "Set" thread (the page's SetThreadProc). Returns 0.
+    DWORD RunSetThread();
+
+    void SaveSettings();
+    void LoadSettings();
+
+    // The mode whose labels are drawn: the radios' choice in user mode, else the fan's report.
+    bool ManualShown();
+    // The labels of the mode shown.
+    std::vector<Label> Labels();
+
+    // Manual duty as shown: (raw x 100) >> 8, plus 1, raw being status bits 16-23.
+    static int DutyShown(int32_t status);
+    // An edit's text as a number, as the pages read typed numbers (none: 0); "Set" sends its
+    // low byte.
+    static uint32_t EditNumber(const std::wstring& text);
+
+    int m_nSel = 0;              // the selected fan, 0 to 4
+    bool m_bUserMode = false;    // the mode shown is the radios' choice, not the fan's report
+    bool m_bListOpen = false;    // the selector buttons are shown
+
+private:
+    // One "Set": what is sent, to which fan.
+    struct SetRequest {
+        int fan;
+        uint32_t id;            // the fan's object id, as GetValue wants it
+        ObjectValue record;     // Id carries the mode bit
+    };
+
+    ObjectValue RecordOf(int fan);
+    void ShowReportedMode(int fan);
+    // SetValue, the offline handling or the reading back.
+    void Send(const SetRequest& request);
+    // Takes the queued request, if any; else the "Set" ends. Set lock held.
+    bool TakePendingLocked(SetRequest& request);
+
+    Environment m_env;
+    Records m_records;
+    CSmartFanHost& m_host;
+
+    std::mutex m_setLock;        // the three fields below
+    bool m_bSetRunning = false;
+    bool m_bSetPending = false;
+    SetRequest m_setRequest{};   // the next request for the thread to send
+};

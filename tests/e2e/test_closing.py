@@ -1,0 +1,120 @@
+"""Every way out of the monitoring program, end to end: the real QorvPlus.exe under Wine against
+the hosted board simulator, logged in locally on the demo board. Break leaves the window open;
+the close button, the platform's close command, IDCANCEL and the end of the session close in
+order (exit code 0, the connection released after the last firmware call, no call on a
+released object); closing during a reconnection attempt waits for that attempt."""
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qorv_e2e import PAGE_BAR_COMMANDS, E2EError, QorvProgram, run_with_service  # noqa: E402
+
+ARGS = None
+SERVICE = None
+
+WM_CLOSE = 0x0010
+WM_ENDSESSION = 0x0016
+WM_KEYDOWN = 0x0100
+WM_COMMAND = 0x0111
+VK_CANCEL = 0x03
+IDCANCEL = 2
+SETUP_COMMAND = 1014
+CLOSE_BUTTON = (521, 14)    # the main window's close button, (510,5)-(533,24)
+
+
+def logged_in():
+    """The program after an automatic local login, its first page drawn."""
+    SERVICE.cmd("reset")
+    prog = QorvProgram(ARGS.exe, ARGS.winlist, ini="[SETUP]\nValue=1\n").start()
+    try:
+        prog.wait_drawn_at("Temperature Sensors", 87, 115, timeout=60)
+    except BaseException:
+        prog.stop()
+        raise
+    return prog
+
+
+def seqs(step, **fields):
+    """The sequence numbers of the journal's entries of a step."""
+    line = " ".join(["journal", "dump", "step=" + step] + ["%s=%s" % kv for kv in fields.items()])
+    return [int(m.group(1)) for m in re.finditer(r"^seq=(\d+)", SERVICE.cmd(line), re.M)]
+
+
+class ClosingTest(unittest.TestCase):
+    def hwnd(self, prog):
+        return int(prog.main_window()["hwnd"], 16)
+
+    def assert_closed_in_order(self, prog):
+        self.assertEqual(0, prog.wait_exit(40), prog.state())
+        released = seqs("finalrelease", target="IWbemServices")
+        calls = seqs("execmethod")
+        self.assertTrue(released and calls, "the connection was used and released")
+        self.assertLess(max(calls), max(released), "no firmware call after the connection is closed")
+        self.assertEqual("0", SERVICE.cmd("violations"))
+
+    def test_1_break_leaves_the_window_open(self):
+        prog = logged_in()
+        try:
+            hwnd = self.hwnd(prog)
+            prog.post(hwnd, WM_KEYDOWN, VK_CANCEL, 0x00460001)
+            # Posted messages are handled in order: once the next one has switched the page,
+            # Break has been handled.
+            prog.post(hwnd, WM_COMMAND, SETUP_COMMAND)
+            prog.wait_drawn_at("SETUP", 87, 115)
+            self.assertTrue(prog.running())
+            prog.main_window()
+            prog.click_at(CLOSE_BUTTON)
+            self.assert_closed_in_order(prog)
+            # A window looked for after the end says why it is gone.
+            with self.assertRaisesRegex(E2EError, r"the program has ended with exit code 0"):
+                prog.main_window()
+        finally:
+            prog.stop()
+
+    def test_2_every_way_out_closes_in_order(self):
+        ways = [
+            ("the platform's close command", lambda prog, hwnd: prog.post(hwnd, WM_CLOSE)),
+            ("IDCANCEL", lambda prog, hwnd: prog.post(hwnd, WM_COMMAND, IDCANCEL)),
+            ("the end of the session", lambda prog, hwnd: prog.post(hwnd, WM_ENDSESSION, 1)),
+        ]
+        for name, leave in ways:
+            with self.subTest(way=name):
+                prog = logged_in()
+                try:
+                    leave(prog, self.hwnd(prog))
+                    self.assert_closed_in_order(prog)
+                finally:
+                    prog.stop()
+
+    def test_3_closing_waits_for_a_reconnection_attempt(self):
+        prog = logged_in()
+        try:
+            SERVICE.cmd("hold connect root\\wmi")
+            SERVICE.cmd("power local off")
+            self.assertEqual("held", SERVICE.cmd("wait-held connect root\\wmi 30000"))
+            SERVICE.cmd("power local on")      # the held attempt succeeds once let go
+            prog.post(self.hwnd(prog), WM_CLOSE)
+
+            def pages_closed_program_waiting():
+                if not prog.running():
+                    raise E2EError("the program ended under its held reconnection attempt; " + prog.state())
+                mains = [w for w in prog.windows() if w["text"] == prog.TITLE]
+                return mains and not [c for c in mains[0]["children"] if c["id"] in PAGE_BAR_COMMANDS]
+            prog.wait_until(pages_closed_program_waiting, 30, "the pages to close while the attempt waits")
+            SERVICE.cmd("release connect root\\wmi")
+            self.assertEqual(0, prog.wait_exit(40), prog.state())
+            # The attempt came to its end (the firmware instance's path) before the connection
+            # it opened was released by the close.
+            paths = seqs("path", target="KVT_ACPI")
+            released = seqs("finalrelease", target="IWbemServices")
+            self.assertTrue(paths and released)
+            self.assertLess(max(paths), max(released))
+            self.assertEqual("0", SERVICE.cmd("violations"))
+        finally:
+            prog.stop()
+
+
+if __name__ == "__main__":
+    run_with_service(sys.modules[__name__])

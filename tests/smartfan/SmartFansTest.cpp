@@ -1,0 +1,597 @@
+// The smart fan logic without windows: fake controls, records of its own, the in-process board
+// simulator and a scratch "Set.ini". The capability and radio rules, the fields of both layouts
+// and of manual mode, "Set" with its thread, its queue and its failures, and the settings.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ObjectName.h"
+#include "ScratchDir.h"
+#include "SimApi.h"
+#include "SmartFans.h"
+
+namespace {
+
+const UINT kAuto = CSmartFans::kAutoId;
+const UINT kManual = CSmartFans::kManualId;
+
+std::string Sim(const std::string& command)
+{
+    const std::string answer = QorvSim::Command(command);
+    EXPECT_NE(answer.rfind("error", 0), 0u) << command << " -> " << answer;
+    return answer;
+}
+
+// One field of a simulator answer ("key=value ..."); the first one in a list of lines.
+std::string Field(const std::string& answer, const std::string& key)
+{
+    const std::string padded = " " + answer;
+    const size_t at = padded.find(" " + key + "=");
+    if (at == std::string::npos)
+        return "";
+    const size_t begin = at + key.size() + 2;
+    return padded.substr(begin, padded.find_first_of(" \n", begin) - begin);
+}
+
+// Fake controls. Those of the page's own thread fail the test when another thread uses them.
+class CFakeFanHost : public CSmartFanHost {
+public:
+    std::wstring GetEditText(int k) override
+    {
+        OnPageThread();
+        return text[k];
+    }
+    void SetEditText(int k, const std::wstring& t) override
+    {
+        OnPageThread();
+        text[k] = t;
+    }
+    void ShowEdit(int k, bool show) override
+    {
+        OnPageThread();
+        shown[k] = show;
+    }
+    bool IsRadioChecked(UINT id) override
+    {
+        OnPageThread();
+        return checked[id];
+    }
+    void SetRadioCheck(UINT id, bool on) override
+    {
+        OnPageThread();
+        checked[id] = on;
+    }
+    void ShowRadio(UINT id, bool show) override
+    {
+        OnPageThread();
+        radioShown[id] = show;
+    }
+    void ShowFanButtons(bool show) override
+    {
+        OnPageThread();
+        listShown = show;
+    }
+    bool StartSetThread() override
+    {
+        OnPageThread();
+        if (refuseThreads)
+            return false;
+        HANDLE thread = ::CreateThread(nullptr, 0, Run, fans, 0, nullptr);
+        threads.push_back(thread);
+        return thread != nullptr;
+    }
+    void SetSetCaption(const wchar_t* c) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        caption = c;
+    }
+    void OnConnectionLost() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++lost;
+    }
+    void RequestRedraw() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++redraws;
+    }
+    std::unique_lock<std::mutex> LockRecords() override { return std::unique_lock<std::mutex>(recordLock); }
+
+    std::wstring Caption()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return caption;
+    }
+    int Lost()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return lost;
+    }
+    // Every "Set" thread started so far has ended.
+    bool WaitSets(DWORD ms = 20000)
+    {
+        for (HANDLE t : threads)
+            if (::WaitForSingleObject(t, ms) != WAIT_OBJECT_0)
+                return false;
+        return true;
+    }
+    std::vector<int> ShownEdits() const
+    {
+        std::vector<int> out;
+        for (int k = 0; k < CSmartFans::kEditCount; ++k)
+            if (shown[k])
+                out.push_back(k);
+        return out;
+    }
+
+    CSmartFans* fans = nullptr;
+    std::wstring text[CSmartFans::kEditCount];
+    bool shown[CSmartFans::kEditCount] = {true, true, true, true, true, true, true, true};
+    std::map<UINT, bool> checked{{kAuto, false}, {kManual, false}};
+    std::map<UINT, bool> radioShown{{kAuto, true}, {kManual, true}};
+    bool listShown = false;
+    bool refuseThreads = false;
+    std::vector<HANDLE> threads;
+    std::mutex recordLock;
+
+private:
+    static DWORD WINAPI Run(LPVOID fans) { return static_cast<CSmartFans*>(fans)->RunSetThread(); }
+    void OnPageThread() const { EXPECT_EQ(::GetCurrentThreadId(), m_pageThread) << "a control used off the page's thread"; }
+
+    const DWORD m_pageThread = ::GetCurrentThreadId();
+
+    std::mutex m_lock;
+    std::wstring caption = L"Set";
+    int lost = 0;
+    int redraws = 0;
+};
+
+class SmartFansTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ASSERT_EQ(QorvSim::RegisterInProcess(), S_OK);
+    }
+
+    void SetUp() override
+    {
+        Sim("reset");
+        m_wmi.SetRemote(false);
+        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+        m_iniPath = m_dir.File(L"Set.ini");
+    }
+
+    void TearDown() override
+    {
+        EndHost();
+        m_wmi.Close();
+    }
+
+    void EndHost()
+    {
+        if (!m_host)
+            return;
+        EXPECT_TRUE(m_host->WaitSets());
+        for (HANDLE t : m_host->threads)
+            if (t)
+                ::CloseHandle(t);
+        m_fans.reset();
+        m_hostOwner.reset();
+        m_host = nullptr;
+    }
+
+    // The logic over the board's smart fans with fresh records and controls, as a new page has.
+    CSmartFans& Fans()
+    {
+        EndHost();
+        m_idList = ObjectIdList{};
+        for (ObjectValue& v : m_value)
+            v = ObjectValue{};
+        m_hostOwner.reset(new CFakeFanHost);
+        m_host = m_hostOwner.get();
+        const CSmartFans::Environment env{&m_wmi, &m_status, m_iniPath.c_str()};
+        m_fans.reset(new CSmartFans(env, CSmartFans::Records{&m_idList, m_value}, *m_host));
+        m_host->fans = m_fans.get();
+        return *m_fans;
+    }
+    CSmartFans& Start()
+    {
+        CSmartFans& fans = Fans();
+        EXPECT_EQ(fans.Detect(5), 0);
+        fans.ReadFans();
+        fans.Start();
+        return fans;
+    }
+
+    std::vector<std::wstring> Edits(int from, int to) const
+    {
+        return std::vector<std::wstring>(m_host->text + from, m_host->text + to);
+    }
+    std::vector<std::wstring> LabelTexts()
+    {
+        std::vector<std::wstring> out;
+        for (const CSmartFans::Label& l : m_fans->Labels())
+            out.push_back(l.text);
+        return out;
+    }
+    // The "in" field of the SetValue executions, oldest first.
+    static std::vector<std::string> SetValuesSent()
+    {
+        std::vector<std::string> out;
+        const std::string lines = Sim("journal step=execmethod target=SetValue");
+        for (size_t begin = 0; begin < lines.size();) {
+            size_t end = lines.find('\n', begin);
+            if (end == std::string::npos)
+                end = lines.size();
+            const std::string line = lines.substr(begin, end - begin);
+            const size_t in = line.find(" in=");
+            if (in != std::string::npos)
+                out.push_back(line.substr(in + 4, line.find(' ', in + 4) - in - 4));
+            begin = end + 1;
+        }
+        return out;
+    }
+    static std::string Sent(uint32_t id, uint32_t v1, uint32_t v2)
+    {
+        char text[160];
+        snprintf(text, sizeof text, "{InPack:VT_UNKNOWN={Id:VT_I4=%d,Value1:VT_I4=%d,Value2:VT_I4=%d}}", static_cast<int>(id),
+                 static_cast<int>(v1), static_cast<int>(v2));
+        return text;
+    }
+
+    CScratchDir m_dir;
+    WMIACCESS::CWmiMethod m_wmi;
+    CStatusText m_status;
+    std::wstring m_iniPath;
+    ObjectIdList m_idList{};
+    ObjectValue m_value[OBJECT_LIST_MAX]{};
+    std::unique_ptr<CFakeFanHost> m_hostOwner;
+    CFakeFanHost* m_host = nullptr;
+    std::unique_ptr<CSmartFans> m_fans;
+};
+
+}  // namespace
+
+TEST_F(SmartFansTest, CapabilityDecidesTheRadiosAndForcesASingleMode)
+{
+    const struct { int modes; const char* mode; bool autoShown, manualShown, manualAfter; } cases[] = {
+        {0, "auto", true, true, false},
+        {3, "auto", true, true, false},
+        {0, "manual", true, true, true},
+        {3, "manual", true, true, true},
+        {1, "auto", false, true, true},    // manual only: shown manual although it reports auto
+        {1, "manual", false, true, true},
+        {2, "manual", true, false, false},  // automatic only
+        {2, "auto", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "modes " << c.modes << ", reports " << c.mode);
+        Sim("reset");
+        Sim("board smartfan 0x30 modes=" + std::to_string(c.modes) + " mode=" + c.mode + " duty=128");
+        Start();
+        EXPECT_EQ(m_host->radioShown[kAuto], c.autoShown);
+        EXPECT_EQ(m_host->radioShown[kManual], c.manualShown);
+        EXPECT_EQ(m_host->checked[kManual], c.manualAfter);
+        EXPECT_EQ(m_host->checked[kAuto], !c.manualAfter);
+        EXPECT_EQ((m_value[0].status & 4) != 0, c.manualAfter);
+        if (c.manualAfter) {
+            EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{0});
+            EXPECT_EQ(m_host->text[0], L"51");
+            EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{L"Duty(0~100)"});
+        } else {
+            EXPECT_EQ(m_host->ShownEdits(), (std::vector<int>{0, 1, 2, 3}));
+            EXPECT_EQ(Edits(0, 4), (std::vector<std::wstring>{L"30", L"45", L"50", L"2"}));
+        }
+    }
+}
+
+TEST_F(SmartFansTest, ManualDutyShownAsPercentPlusOne)
+{
+    const struct { int raw; const wchar_t* shown; } cases[] = {{0, L"1"}, {128, L"51"}, {255, L"100"}, {3, L"2"}};
+    for (const auto& c : cases) {
+        Sim("board smartfan 0x30 mode=manual duty=" + std::to_string(c.raw));
+        Start();
+        EXPECT_EQ(m_host->text[0], c.shown) << c.raw;
+        EXPECT_EQ(CSmartFans::DutyShown(c.raw << 16), std::stoi(c.shown)) << c.raw;
+    }
+}
+
+TEST_F(SmartFansTest, EcLayoutShowsFourEditsAndSendsValue2Zero)
+{
+    CSmartFans& fans = Start();
+    m_value[0].Value2 = 0x11223344;   // whatever the record holds, the EC layout sends 0
+    EXPECT_EQ(m_host->ShownEdits(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Edits(0, 4), (std::vector<std::wstring>{L"30", L"45", L"50", L"2"}));
+    EXPECT_EQ(LabelTexts(), (std::vector<std::wstring>{L"Stop", L"Start", L"Duty(0~100)", L"Slope"}));
+    const std::vector<CSmartFans::Label> labels = fans.Labels();
+    for (size_t k = 0; k < labels.size(); ++k)
+        EXPECT_EQ(std::make_pair(labels[k].x, labels[k].y), std::make_pair(75.0f + 90.0f * k, 155.0f)) << k;
+
+    m_host->text[3] = L"7";
+    m_host->text[5] = L"99";   // hidden: not sent
+    fans.Set();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x30, 0x07322D1E, 0)});
+    EXPECT_EQ(Field(Sim("get object 0x30"), "value1"), "0x07322D1E");
+    EXPECT_EQ(m_host->Caption(), L"Set");
+}
+
+TEST_F(SmartFansTest, SioEntryOf300IsSentAs44InItsOwnByte)
+{
+    Sim("board smartfan 0x30 layout=sio mode=auto value1=0x4B3C2D1E value2=0xFFB4783C");
+    CSmartFans& fans = Start();
+    EXPECT_EQ(m_host->ShownEdits(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Edits(0, 8), (std::vector<std::wstring>{L"30", L"45", L"60", L"75", L"60", L"120", L"180", L"255"}));
+    EXPECT_EQ(LabelTexts(), (std::vector<std::wstring>{L"1st Temp", L"1st Duty", L"2nd Temp", L"2nd Duty", L"3rd Temp",
+                                                       L"3rd Duty", L"4th Temp", L"4th Duty"}));
+
+    m_host->text[2] = L"300";
+    m_host->text[5] = L"";   // an empty edit is 0
+    fans.Set();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x30, 0x4B2C2D1E, 0xFFB4003C)});
+    const std::string fan = Sim("get object 0x30");
+    EXPECT_EQ(Field(fan, "value1"), "0x4B2C2D1E");
+    EXPECT_EQ(Field(fan, "value2"), "0xFFB4003C");
+    // Read back into the record; the edits keep what was typed.
+    EXPECT_EQ(m_value[0].Value1, 0x4B2C2D1Eu);
+    EXPECT_EQ(m_host->text[2], L"300");
+}
+
+TEST(SmartFanNumbers, LowByteOfTheTypedNumber)
+{
+    const struct { const wchar_t* text; uint32_t low; } cases[] = {
+        {L"", 0}, {L"0", 0}, {L"255", 255}, {L"256", 0}, {L"300", 44}, {L"12x4", 12}, {L"x12", 0},
+        {L"2147483647", 0xFF}, {L"2147483648", 0xFF},   // beyond the int32 range: its largest value
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSmartFans::EditNumber(c.text) & 0xFFu, c.low) << testing::PrintToString(std::wstring(c.text));
+}
+
+TEST_F(SmartFansTest, ManualSendsTheLowByteOfTheDutyAndKeepsValue2)
+{
+    CSmartFans& fans = Start();
+    fans.SelectFan(1);   // 0x31: SIO, manual, duty 128
+    EXPECT_EQ(m_host->text[0], L"51");
+    m_host->text[0] = L"316";   // 316 = 0x13C: 60 percent
+    fans.Set();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x35, 60, 0xFFB4783C)});
+    EXPECT_EQ(Field(Sim("get object 0x31"), "duty"), "153");
+    EXPECT_EQ(CSmartFans::DutyShown(m_value[1].status), 60);
+}
+
+TEST_F(SmartFansTest, RadioClickShowsTheChoiceAndASecondClickTheReportedMode)
+{
+    CSmartFans& fans = Start();   // 0x30 reports automatic (EC)
+    ASSERT_TRUE(m_host->checked[kAuto]);
+
+    // A click on the unchecked "Manual" reports 0: the radios' choice is shown.
+    fans.OnCheckChanged(kManual, 0);
+    EXPECT_TRUE(fans.m_bUserMode);
+    EXPECT_TRUE(m_host->checked[kManual]);
+    EXPECT_FALSE(m_host->checked[kAuto]);
+    EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{0});
+    EXPECT_EQ(m_host->text[0], L"40");   // duty 102
+    EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{L"Duty(0~100)"});
+
+    // A second click on the now checked "Manual" reports 1: back to the fan's automatic mode.
+    fans.OnCheckChanged(kManual, 1);
+    EXPECT_FALSE(fans.m_bUserMode);
+    EXPECT_EQ(LabelTexts(), (std::vector<std::wstring>{L"Stop", L"Start", L"Duty(0~100)", L"Slope"}));
+    EXPECT_EQ(Edits(0, 4), (std::vector<std::wstring>{L"30", L"45", L"50", L"2"}));
+
+    // "Auto" on a fan that reports manual: the curve bytes of its record, SIO labels.
+    fans.SelectFan(1);
+    ASSERT_TRUE(m_host->checked[kManual]);
+    fans.OnCheckChanged(kAuto, 0);
+    EXPECT_EQ(m_host->ShownEdits(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Edits(0, 8), (std::vector<std::wstring>{L"30", L"45", L"60", L"75", L"60", L"120", L"180", L"255"}));
+    EXPECT_EQ(LabelTexts().front(), L"1st Temp");
+
+    // Any other id only asks for a frame.
+    fans.OnCheckChanged(1503, 0);
+    EXPECT_TRUE(fans.m_bUserMode);
+}
+
+TEST_F(SmartFansTest, FanListOpensClosesAndSelects)
+{
+    CSmartFans& fans = Start();
+    fans.ToggleFanList();
+    EXPECT_TRUE(m_host->listShown);
+    EXPECT_TRUE(fans.m_bListOpen);
+    fans.ToggleFanList();
+    EXPECT_FALSE(m_host->listShown);
+    fans.ToggleFanList();
+    fans.SelectFan(1);
+    EXPECT_EQ(fans.m_nSel, 1);
+    EXPECT_FALSE(m_host->listShown);
+    EXPECT_FALSE(fans.m_bListOpen);
+    EXPECT_TRUE(m_host->checked[kManual]);
+    EXPECT_EQ(m_host->text[0], L"51");
+}
+
+TEST_F(SmartFansTest, SetFailures)
+{
+    const struct { const char* name; const char* fault; bool closeFirst; bool offline; } cases[] = {
+        {"connection lost (17)", "fault execmethod SetValue hr=RPC_S_CALL_FAILED times=1", false, true},
+        {"not connected (8)", "fault execmethod GetObjectID hr=RPC_S_SERVER_UNAVAILABLE times=1", true, true},
+        {"failed execution (6)", "fault execmethod SetValue hr=E_FAIL times=1", false, false},
+        {"package class missing (9)", "board package absent", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim("reset");
+        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+        m_status.Clear();
+        CSmartFans& fans = Start();
+        const ObjectValue before = m_value[0];
+        Sim(c.fault);
+        if (c.closeFirst) {   // an earlier call lost the connection: the flag is clear
+            ObjectIdList list{};
+            ASSERT_EQ(m_wmi.GetObjectID(5, &list), WMI_CONNECTION_LOST);
+        }
+        m_host->text[0] = L"9";
+        fans.Set();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(m_host->Caption(), L"Set");
+        EXPECT_EQ(m_host->Lost(), c.offline ? 1 : 0);
+        EXPECT_EQ(m_status.Get(), c.offline ? L"Server is OFF Line" : L"");
+        EXPECT_EQ(Sim("journal count step=execmethod target=GetValue"), "2") << "no reading back";
+        EXPECT_EQ(0, memcmp(&m_value[0], &before, sizeof before)) << "the record is as read";
+    }
+}
+
+TEST_F(SmartFansTest, FailedReadingBackLeavesTheRecordAsRead)
+{
+    CSmartFans& fans = Start();
+    const ObjectValue before = m_value[0];
+    Sim("fault execmethod GetValue hr=E_FAIL times=1");
+    m_host->text[0] = L"31";
+    fans.Set();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(Field(Sim("get object 0x30"), "value1"), "0x02322D1F");
+    // Neither the command's status nor the packed curve replaced the fan's layout and mode.
+    EXPECT_EQ(0, memcmp(&m_value[0], &before, sizeof before));
+    EXPECT_EQ(m_host->Lost(), 0);
+}
+
+TEST_F(SmartFansTest, PressesDuringASetAreQueuedAndSentByTheSameThreadOneAtATime)
+{
+    CSmartFans& fans = Start();
+    Sim("hold execmethod SetValue");
+    m_host->text[0] = L"31";
+    fans.Set();
+    ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
+    m_host->text[0] = L"32";
+    fans.Set();
+    m_host->text[0] = L"33";
+    fans.Set();   // replaces the press before it
+    EXPECT_EQ(m_host->Caption(), L"Setting");
+    EXPECT_EQ(m_host->threads.size(), 1u);
+    Sim("release execmethod SetValue");
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D21, 0)}));
+    EXPECT_EQ(Sim("journal count step=execmethod target=SetValue thread=" +
+                  Field(Sim("journal step=execmethod target=SetValue"), "thread")),
+              "2");
+    EXPECT_EQ(m_host->Caption(), L"Set");
+
+    // Once it has ended, the next press starts a thread of its own.
+    fans.Set();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(m_host->threads.size(), 2u);
+    EXPECT_EQ(SetValuesSent().size(), 3u);
+}
+
+TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)
+{
+    CSmartFans& fans = Start();
+    m_host->refuseThreads = true;
+    fans.Set();
+    EXPECT_EQ(m_host->Caption(), L"Set");
+    m_host->refuseThreads = false;
+    fans.Set();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent().size(), 1u);
+}
+
+TEST_F(SmartFansTest, SaveWritesOneKeyPerFanAndLoadSendsTheSelectedFan)
+{
+    CSmartFans& fans = Start();
+    fans.SaveSettings();
+    EXPECT_EQ(m_dir.ReadFile(L"Set.ini"),
+              "[SmartFan]\r\nCPU Smart Fan=2322d1e 0 660002\r\nSystem Smart Fan=4b3c2d1e ffb4783c 800004\r\n");
+
+    // The fans change on the board; loading puts the saved records back and sends fan 0.
+    Sim("board smartfan 0x30 value1=0x01010101 mode=manual");
+    Sim("board smartfan 0x31 value1=0x02020202 mode=auto");
+    fans.ReadFans();
+    fans.LoadSettings();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x30, 0x02322D1E, 0)});
+    EXPECT_EQ(Field(Sim("get object 0x30"), "mode"), "auto");
+    EXPECT_EQ(Edits(0, 4), (std::vector<std::wstring>{L"30", L"45", L"50", L"2"}));
+    // The other fan's loaded record waits for its own "Set".
+    EXPECT_EQ(m_value[1].Value1, 0x4B3C2D1Eu);
+    EXPECT_EQ(Field(Sim("get object 0x31"), "value1"), "0x02020202");
+}
+
+TEST_F(SmartFansTest, LoadWithMissingKeyOrUnparsedFieldsKeepsWhatWasRead)
+{
+    m_dir.WriteFile(L"Set.ini", "[SmartFan]\r\nSystem Smart Fan=1a zz 5\r\n");
+    CSmartFans& fans = Start();
+    fans.LoadSettings();   // no key for fan 0: it is sent as read
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x30, 0x02322D1E, 0)});
+    EXPECT_EQ(m_value[1].Value1, 0x1Au);
+    EXPECT_EQ(m_value[1].Value2, 0xFFB4783Cu);
+    EXPECT_EQ(m_value[1].status, 0x00800004);
+}
+
+TEST_F(SmartFansTest, NamesFromTheFirmwareStayOneKeyOfTheSection)
+{
+    Sim("board clear smartfan");
+    Sim("board smartfan 0x40 name=\"Fan=A B\" layout=ec mode=auto value1=0x01020304");
+    Sim("board smartfan 0x41 name=\"[WDT]x\" layout=ec mode=auto value1=0x05060708");
+    CSmartFans& fans = Fans();
+    ASSERT_EQ(fans.Detect(5), 0);
+    // A line feed and a carriage return inside a name (the command language has no escapes).
+    m_idList.names[0][5] = L'\n';
+    m_idList.names[1][5] = L'\r';
+    fans.ReadFans();
+    fans.Start();
+    EXPECT_EQ(fans.Key(0), L"Fan A B");
+    EXPECT_EQ(fans.Key(1), L" WDT] ");
+    fans.SaveSettings();
+    EXPECT_EQ(m_dir.ReadFile(L"Set.ini"), "[SmartFan]\r\nFan A B=1020304 0 2\r\nWDT] =5060708 0 2\r\n");
+    wchar_t sections[200] = {};
+    ASSERT_GT(GetPrivateProfileSectionNamesW(sections, 200, m_iniPath.c_str()), 0u);
+    EXPECT_STREQ(sections, L"SmartFan");
+
+    m_value[0].Value1 = 0;
+    m_value[1].Value1 = 0;
+    fans.LoadSettings();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(m_value[0].Value1, 0x01020304u);
+    EXPECT_EQ(m_value[1].Value1, 0x05060708u);
+}
+
+TEST(ObjectNameText, LineBreaksAlwaysKeySyntaxOnlyForKeys)
+{
+    ObjectIdList list{};
+    const wchar_t name[] = L"a\r\nb=[c]";
+    std::copy(name, name + 9, list.names[2]);
+    EXPECT_EQ(ObjectNameText(list, 2), L"a  b=[c]");
+    EXPECT_EQ(ObjectNameText(list, 2, true), L"a  b  c]");
+}
+
+TEST_F(SmartFansTest, MoreThanFiveFansOnlyTheFirstFiveAreReadSavedAndLoaded)
+{
+    Sim("board generate smartfan 7");
+    CSmartFans& fans = Fans();
+    ASSERT_EQ(fans.Detect(5), 0);
+    EXPECT_EQ(m_idList.count, 7);
+    EXPECT_EQ(fans.Count(), 5);
+    Sim("journal clear");
+    fans.ReadFans();
+    EXPECT_EQ(Sim("journal count step=execmethod target=GetValue"), "5");
+    EXPECT_EQ(Sim("journal count step=execmethod target=GetValue in={ID:VT_I4=1541}"), "0");   // 0x605
+    fans.Start();
+    fans.SaveSettings();
+    wchar_t keys[4000] = {};
+    const DWORD n = GetPrivateProfileSectionW(L"SmartFan", keys, 4000, m_iniPath.c_str());
+    int count = 0;
+    for (DWORD k = 0; k < n; k += static_cast<DWORD>(wcslen(keys + k)) + 1)
+        ++count;
+    EXPECT_EQ(count, 5);
+}
