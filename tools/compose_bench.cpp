@@ -4,11 +4,15 @@
 // and GDI slots, handles and memory after the warm-up, after 1,000 passes and at the end:
 // nothing may grow. Exits non-zero when it cannot measure what it reports.
 //
-//   compose_bench.exe [passes] [login|temperature]
+//   compose_bench.exe [passes] [login|temperature|dio]
 //
 // login: the login view, as the program starts. temperature: logged in locally on the demo
 // board of the in-process simulator (an automatic login from Set.ini, as a user has it), the
-// temperature page shown with its first readings (the pages stop polling then).
+// temperature page shown with its first readings (the pages stop polling then). dio: the same
+// login, then the DIO page shown.
+// A logged-in view also measures the pass that a change makes: a new reading of the first
+// sensor, or an input line of the board toggling, read by the page (not timed) and composed
+// over the part of the frame that shows it (its value, or its box and lamp) and pushed.
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "CSkinCache.h"
+#include "CDioPage.h"
 #include "CTempPage.h"
 #include "LayeredFrame.h"
 #include "PageState.h"
@@ -192,6 +197,16 @@ std::string ShowTemperaturePage(CWemQorvDlg& dlg) {
     return std::string();
 }
 
+// Shows the DIO page as its bar button does.
+std::string ShowDioPage(CWemQorvDlg& dlg) {
+    Cpage* page = dlg.m_pPages[kPageDio];
+    if (!page || !page->m_hWnd) return "the demo board shows no DIO page";
+    dlg.SendMessage(WM_COMMAND, g_PageTable[kPageDio].command, 0);
+    Pump();
+    if (!page->IsWindowVisible()) return "the DIO page did not show";
+    return std::string();
+}
+
 void PrintUsage(const char* name, const std::vector<std::pair<int, Usage>>& at,
                 unsigned long long (*value)(const Usage&)) {
     printf("%-28s", name);
@@ -205,8 +220,9 @@ int wmain(int argc, wchar_t** argv) {
     int passes = argc > 1 ? _wtoi(argv[1]) : 1000;
     if (passes < 10) passes = 10;
     const std::wstring view = argc > 2 ? argv[2] : L"login";
-    const bool temperature = view == L"temperature";
-    if (!temperature && view != L"login") return Fail("the view is login or temperature");
+    const bool dio = view == L"dio";
+    const bool temperature = view == L"temperature" || dio;   // logged in
+    if (!temperature && view != L"login") return Fail("the view is login, temperature or dio");
 
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Gdiplus::GdiplusStartupInput input;
@@ -235,11 +251,13 @@ int wmain(int argc, wchar_t** argv) {
         Pump();
         if (temperature) {
             std::string failed = ShowTemperaturePage(dlg);
+            if (failed.empty() && dio) failed = ShowDioPage(dlg);
             if (!failed.empty()) {
                 dlg.DestroyWindow();
                 return Fail(failed.c_str());
             }
         }
+        const int shownPage = dio ? kPageDio : kPageTemp;
 
         CBackgroundAlone yardstick(width, height);
         if (!yardstick.Ready()) return Fail("no graphics for the background picture alone");
@@ -299,14 +317,44 @@ int wmain(int argc, wchar_t** argv) {
         const double medianPass = Median(pass);
         const double medianBackground = Median(background);
         if (medianPass <= 0 || medianBackground <= 0) return Fail("the timer measured nothing");
-        if (temperature && !dlg.m_pPages[kPageTemp]->IsWindowVisible()) return Fail("the temperature page went away");
+        if (temperature && !dlg.m_pPages[shownPage]->IsWindowVisible()) return Fail("the page shown went away");
+
+        // The pass of a change: a part of the kept frame.
+        std::vector<double> change;
+        for (int i = 0; temperature && i < passes; ++i) {
+            RECT part = {210, 188, 315, 208};   // the first sensor's value
+            if (!dio) {
+                CSensorPage* page = static_cast<CSensorPage*>(dlg.m_pPages[kPageTemp]);
+                QorvSim::Command(i % 2 ? "board temp 0x10 value=46" : "board temp 0x10 value=45");
+                page->Poll();
+            } else {
+                CDioPage* page = static_cast<CDioPage*>(dlg.m_pPages[kPageDio]);
+                QorvSim::Command(i % 2 ? "board dio inputs=0x01" : "board dio inputs=0x00");
+                page->Poll();
+                part = page->ShownPart(page->TakeShownChange());
+                if (::IsRectEmpty(&part)) return Fail("the toggled line changed nothing on the page");
+            }
+            ::QueryPerformanceCounter(&t0);
+            dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&part));
+            ::QueryPerformanceCounter(&t1);
+            change.push_back(Milliseconds(t0, t1, freq));
+            Pump();
+        }
 
         std::sort(pass.begin(), pass.end());
-        printf("view: %s\n", temperature ? "temperature page, logged in locally on the demo board" : "login view");
+        printf("view: %s\n", dio ? "DIO page, logged in locally on the demo board"
+                                 : temperature ? "temperature page, logged in locally on the demo board" : "login view");
         printf("passes: %d\n", passes);
         printf("median pass: %.3f ms (min %.3f, 90th %.3f)\n", medianPass, pass.front(), pass[pass.size() * 9 / 10]);
         printf("background picture alone: median %.3f ms (%zu drawings)\n", medianBackground, background.size());
         printf("pass / background alone: %.2f\n", medianPass / medianBackground);
+        if (!change.empty()) {
+            const double medianChange = Median(change);
+            if (medianChange <= 0) return Fail("the timer measured no change pass");
+            printf("pass for %s: median %.3f ms (%zu passes), / background alone: %.2f\n",
+                   dio ? "an input line toggled" : "a new reading", medianChange, change.size(),
+                   medianChange / medianBackground);
+        }
         printf("pass with the whole frame pushed: median %.3f ms\n", Median(whole));
         printf("caret blink pass: median %.3f ms\n", Median(caret));
 

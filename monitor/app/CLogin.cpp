@@ -206,10 +206,7 @@ void CLogin::DrawView() {
 
 LRESULT CLogin::OnLayerPaint(WPARAM, LPARAM) {
     DrawView();
-    for (HWND child = ::FindWindowExW(m_hWnd, nullptr, nullptr, nullptr); child;
-         child = ::FindWindowExW(m_hWnd, child, nullptr, nullptr)) {
-        if (::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
-    }
+    PaintChildren(m_hWnd);
     return 0;
 }
 

@@ -71,6 +71,20 @@ void CLayeredFrame::CopyLayerToContent() {
     memcpy(m_dibs[kContent].bits, m_dibs[kLayer].bits, static_cast<size_t>(m_width) * m_height * sizeof(DWORD));
 }
 
+void CLayeredFrame::CopyLayerToContent(const RECT& part) { CopyPart(m_dibs[kContent].bits, m_dibs[kLayer].bits, part); }
+
+void CLayeredFrame::CopyPart(DWORD* to, const DWORD* from, const RECT& part) const {
+    if (!to || !from) return;
+    RECT all = {0, 0, m_width, m_height}, r;
+    if (!::IntersectRect(&r, &part, &all)) return;
+    ::GdiFlush();
+    const size_t row = static_cast<size_t>(r.right - r.left) * sizeof(DWORD);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * m_width + r.left;
+        memcpy(to + at, from + at, row);
+    }
+}
+
 void CLayeredFrame::CopyContentToFrame() {
     if (!m_dibs[kContent].bits) return;
     ::GdiFlush();
@@ -117,14 +131,4 @@ void CLayeredFrame::Pushed() {
     m_bRemembers = TRUE;
 }
 
-void CLayeredFrame::RestoreShown(const RECT& part) {
-    if (!m_dibs[kContent].bits) return;
-    RECT all = {0, 0, m_width, m_height}, r;
-    if (!::IntersectRect(&r, &part, &all)) return;
-    ::GdiFlush();
-    const size_t row = static_cast<size_t>(r.right - r.left) * sizeof(DWORD);
-    for (int y = r.top; y < r.bottom; ++y) {
-        const size_t at = static_cast<size_t>(y) * m_width + r.left;
-        memcpy(m_dibs[Shown()].bits + at, m_dibs[kContent].bits + at, row);
-    }
-}
+void CLayeredFrame::RestoreShown(const RECT& part) { CopyPart(m_dibs[Shown()].bits, m_dibs[kContent].bits, part); }

@@ -34,6 +34,8 @@ public:
     void ClearLayer();
     void LayerComposed() { m_bLayerKept = TRUE; }
     void CopyLayerToContent();
+    // Only `part` of it, for a pass that composes that part again.
+    void CopyLayerToContent(const RECT& part);
     void ContentComposed() { m_bContentKept = TRUE; }
     void CopyContentToFrame();
 
@@ -60,6 +62,7 @@ private:
     int Shown() const { return m_next == 2 ? 3 : 2; }
     BOOL Make(Dib& dib) const;
     static void Free(Dib& dib);
+    void CopyPart(DWORD* to, const DWORD* from, const RECT& part) const;
     void FreeAll();
 
     Dib m_dibs[4];         // layer, content, frame 0, frame 1

@@ -177,11 +177,11 @@ void CWemQorvDlg::OnClose() {
     CDialog::OnClose();   // IDCANCEL, which ends the modal loop
 }
 
-LRESULT CWemQorvDlg::OnLayerPaint(WPARAM wParam, LPARAM) {
+LRESULT CWemQorvDlg::OnLayerPaint(WPARAM wParam, LPARAM lParam) {
     if (g_bClosing) return 1;
     // A caret blink changes nothing but the carets.
     if (wParam == kCaretRepaint && BlinkCarets()) return 0;
-    return RenderLayeredWindow();
+    return ComposeFrame(reinterpret_cast<const RECT*>(lParam));
 }
 
 LRESULT CWemQorvDlg::OnSizeOrShow(WPARAM, LPARAM) {
@@ -190,12 +190,28 @@ LRESULT CWemQorvDlg::OnSizeOrShow(WPARAM, LPARAM) {
     return Default();
 }
 
-LRESULT CWemQorvDlg::RenderLayeredWindow() {
+LRESULT CWemQorvDlg::RenderLayeredWindow() { return ComposeFrame(nullptr); }
+
+LRESULT CWemQorvDlg::ComposeFrame(const RECT* part) {
     if (!g_pImgBackground || !m_hWnd) return 0;
     const int width = static_cast<int>(g_pImgBackground->GetWidth());
     const int height = static_cast<int>(g_pImgBackground->GetHeight());
+    const BOOL kept = m_frame.ContentKept() && m_frame.Width() == width && m_frame.Height() == height;
     if (!m_frame.Prepare(width, height)) return 0;
-    ComposeContent(width, height);
+    if (part && kept) {
+        // Only the part that changed, with the title band when a title text changed too.
+        const RECT whole = {0, 0, width, height};
+        RECT dirty;
+        if (!::IntersectRect(&dirty, part, &whole)) ::SetRectEmpty(&dirty);
+        if (TitleTexts() != m_drawnTitles) {
+            const RECT band = {0, 0, width, kTitleBandHeight};
+            ::UnionRect(&dirty, &dirty, &band);
+        }
+        if (::IsRectEmpty(&dirty)) return 0;
+        ComposeContent(width, height, &dirty);
+    } else {
+        ComposeContent(width, height, nullptr);
+    }
 
     // The carets over the content, then the frame out.
     m_frame.CopyContentToFrame();
@@ -237,7 +253,7 @@ void CWemQorvDlg::DrawCarets(HDC dc) {
     g_pGraphics = nullptr;
 }
 
-void CWemQorvDlg::ComposeContent(int width, int height) {
+void CWemQorvDlg::ComposeContent(int width, int height, const RECT* dirty) {
     // The background picture, drawn once into the layer.
     if (!m_frame.LayerKept()) {
         m_frame.ClearLayer();
@@ -248,21 +264,44 @@ void CWemQorvDlg::ComposeContent(int width, int height) {
     }
 
     // The content: the background, every visible child in the platform's order, then the
-    // title texts. The edits note their carets.
-    m_frame.CopyLayerToContent();
+    // title texts; in a part of the frame, only what reaches into it. The edits note their
+    // carets.
+    const RECT whole = {0, 0, width, height};
+    const RECT& area = dirty ? *dirty : whole;
+    if (dirty)
+        m_frame.CopyLayerToContent(area);
+    else
+        m_frame.CopyLayerToContent();
     Gdiplus::Graphics graphics(m_frame.Dc(CLayeredFrame::kContent));
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    // Also the mark of a pass and its part in a GDI+ trace.
+    graphics.SetClip(Gdiplus::RectF(static_cast<Gdiplus::REAL>(area.left), static_cast<Gdiplus::REAL>(area.top),
+                                    static_cast<Gdiplus::REAL>(area.right - area.left),
+                                    static_cast<Gdiplus::REAL>(area.bottom - area.top)));
     g_pGraphics = &graphics;
-    m_caretNotes.clear();
-    g_pCaretNotes = &m_caretNotes;
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
-    }
+    g_pDirtyRect = dirty;
+    g_ptFrameOrigin = POINT{0, 0};
+    ::ClientToScreen(m_hWnd, &g_ptFrameOrigin);
+    std::vector<CaretNote> notes;
+    g_pCaretNotes = &notes;
+    PaintChildren(m_hWnd);
     g_pCaretNotes = nullptr;
+    // The carets of the edits not drawn again stay owed.
+    if (dirty) {
+        for (const CaretNote& kept : m_caretNotes) {
+            bool redrawn = false;
+            for (const CaretNote& note : notes) redrawn = redrawn || note.window == kept.window;
+            if (!redrawn && !WindowInDirtyRect(kept.window)) notes.push_back(kept);
+        }
+    }
+    m_caretNotes.swap(notes);
     // The title texts, drawn after the children and so on top of them.
-    m_drawnTitles = TitleTexts();
-    DrawTitleTexts(graphics, height);
+    if (InDirtyRect(0, 0, width, kTitleBandHeight) || InDirtyRect(0, height - 60, width, height)) {
+        m_drawnTitles = TitleTexts();
+        DrawTitleTexts(graphics, height);
+    }
     graphics.Flush(Gdiplus::FlushIntentionSync);
+    g_pDirtyRect = nullptr;
     g_pGraphics = nullptr;
     m_frame.ContentComposed();
 }

@@ -66,8 +66,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The frame without its carets: the background, the children, the title texts.
-    void ComposeContent(int width, int height);
+    // A pass over the whole frame, or over `part` of the kept one (NULL: the whole).
+    LRESULT ComposeFrame(const RECT* part);
+    // The frame without its carets: the background, the children, the title texts; only in
+    // `dirty` of the kept content when it is given.
+    void ComposeContent(int width, int height, const RECT* dirty);
+    // The title texts stand in this band at the top (and the version text near the bottom).
+    static const int kTitleBandHeight = 30;
     void DrawTitleTexts(Gdiplus::Graphics& graphics, int height);
     std::wstring TitleTexts() const;
     // The noted carets, drawn through a surface on `dc`.

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "CSkinCache.h"
 #include "LoadPngResource.h"
 #include "ProgramPaths.h"
 #include "RenderState.h"
@@ -13,6 +14,10 @@ const Gdiplus::ARGB kTextColour = 0xFF009FB9;
 
 // PNG 174 to 180 go into the picture slots kInputTitle to kToggleOn.
 const UINT kFirstPicture = 174;
+
+// Room of a row caption, 20-pixel bold text.
+const int kCaptionWidth = 160;
+const int kCaptionHeight = 26;
 
 }  // namespace
 
@@ -56,7 +61,7 @@ CDioPage::~CDioPage()
 int CDioPage::Detect(int) { return m_pLines->Detect(); }
 void CDioPage::StartPolling() { SetPollTimer(kPollPeriod); }
 void CDioPage::Poll() { m_pLines->Poll(); }
-bool CDioPage::TakeShownChange() { return m_pLines->TakeShownChange(); }
+uint32_t CDioPage::TakeShownChange() { return m_pLines->TakeShownChange(); }
 LRESULT CDioPage::OnCheckChanged(WPARAM nID, LPARAM nState) { return m_pLines->OnCheckChanged(nID, nState); }
 void CDioPage::SaveSettings() { m_pLines->SaveSettings(); }
 void CDioPage::LoadSettings() { m_pLines->LoadSettings(); }
@@ -66,6 +71,8 @@ BOOL CDioPage::OnInitDialog()
     Cpage::OnInitDialog();
     for (int slot = kInputTitle; slot <= kToggleOn; ++slot)
         LoadPngResource(::GetModuleHandleW(nullptr), kFirstPicture + slot - kInputTitle, &m_pImages[slot]);
+    m_toggleSize = PictureSize(m_pImages[kToggleOff], 22, 22);
+    m_lampSize = PictureSize(m_pImages[kLampOn], 22, 22);
     CreatePins();
     Poll();
     // The boxes show the first read at once; from then on every pass sets them.
@@ -102,11 +109,9 @@ void CDioPage::DrawPage()
     DrawPicture(*g, m_pImages[kPanel], 44, 303);
 
     const SIZE toggle = PictureSize(m_pImages[kToggleOff], 22, 22);
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(&family, 20, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::SolidBrush brush{Gdiplus::Color(kTextColour)};
-    Gdiplus::StringFormat centred;
-    centred.SetAlignment(Gdiplus::StringAlignmentCenter);
+    const Gdiplus::Font* font = CSkinCache::Font(L"Arial", 20, Gdiplus::FontStyleBold);
+    const Gdiplus::SolidBrush* brush = CSkinCache::Brush(kTextColour);
+    const Gdiplus::StringFormat* centred = CSkinCache::Format(Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentNear, 0);
     const int counts[2] = {view.inputs, view.outputs};
     for (int row = 0; row < 2; ++row) {
         const int count = counts[row];
@@ -122,7 +127,8 @@ void CDioPage::DrawPage()
                                      static_cast<Gdiplus::REAL>(place.number.top),
                                      static_cast<Gdiplus::REAL>(place.number.right - place.number.left),
                                      static_cast<Gdiplus::REAL>(place.number.bottom - place.number.top));
-            g->DrawString(number, -1, &font, box, &centred, &brush);
+            if (InDirtyRect(place.number))
+                g->DrawString(number, -1, font, box, centred, brush);
             const bool on = ((view.pinState >> (first + k)) & 1) != 0;
             DrawPicture(*g, m_pImages[on ? kLampOn : kLampOff], place.lamp.x, place.lamp.y);
         }
@@ -130,9 +136,11 @@ void CDioPage::DrawPage()
 
     // Both captions start where the input title icon ends.
     const Gdiplus::REAL captionX = 42.0f + static_cast<Gdiplus::REAL>(PictureSize(m_pImages[kInputTitle], 43, 27).cx);
-    Gdiplus::Font captionFont(&family, 20, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    g->DrawString(L"Input Pin", -1, &captionFont, Gdiplus::PointF(captionX, 102.0f), &brush);
-    g->DrawString(L"Output Pin", -1, &captionFont, Gdiplus::PointF(captionX, 266.0f), &brush);
+    const int left = static_cast<int>(captionX);
+    if (InDirtyRect(left, 102, left + kCaptionWidth, 102 + kCaptionHeight))
+        g->DrawString(L"Input Pin", -1, font, Gdiplus::PointF(captionX, 102.0f), brush);
+    if (InDirtyRect(left, 266, left + kCaptionWidth, 266 + kCaptionHeight))
+        g->DrawString(L"Output Pin", -1, font, Gdiplus::PointF(captionX, 266.0f), brush);
 }
 
 DWORD WINAPI DioThreadProc(LPVOID param)
@@ -140,7 +148,17 @@ DWORD WINAPI DioThreadProc(LPVOID param)
     CDioPage* page = static_cast<CDioPage*>(param);
     return page->RunWorker([page] {
         page->Poll();
-        // A change while the page is hidden is shown by the first tick after it shows again.
-        return page->PageVisible() && page->TakeShownChange();
+        // A change while the page is hidden is shown by the first tick after it shows again;
+        // only the boxes and lamps of the lines that changed are composed again.
+        if (!page->PageVisible())
+            return false;
+        const uint32_t changed = page->TakeShownChange();
+        if (changed == 0)
+            return false;
+        const RECT part = page->ShownPart(changed);
+        if (::IsRectEmpty(&part))
+            return false;
+        page->SetRepaintPart(part);
+        return true;
     });
 }

@@ -26,8 +26,10 @@ public:
     void CreatePins();
     // One read (the worker's, and once at start-up).
     void Poll();
-    // The worker after a read: whether the pin word changed since its last repaint request.
-    bool TakeShownChange();
+    // The worker after a read: the lines changed since its last repaint request (0: none).
+    uint32_t TakeShownChange();
+    // The part of the frame that shows the lines of `changed` (main-window coordinates).
+    RECT ShownPart(uint32_t changed) const { return m_pLines->ChangedPart(changed, m_toggleSize, m_lampSize); }
 
     const CDioPins& Pins() const { return *m_pLines; }
 
@@ -47,6 +49,10 @@ private:
     class Host;
     std::unique_ptr<Host> m_pHost;
     std::unique_ptr<CDioPins> m_pLines;
+    // Picture sizes for the worker's repaint part, read once on the page's thread (a picture
+    // is not used by two threads at once).
+    SIZE m_toggleSize = {22, 22};
+    SIZE m_lampSize = {22, 22};
 };
 
 // The DIO page's worker: a read on each tick of timer 100; a frame only when the pin word

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "CSkinCache.h"
 #include "RenderState.h"
+#include "SkinControl.h"
 #include "StatusText.h"
 #include "ThreadWait.h"
 #include "WindowMessages.h"
@@ -11,6 +13,9 @@
 namespace {
 
 HWND MainWindow() { return CWinApp::GetMainHwnd(); }
+
+// Where a page's title text stands (main-window coordinates).
+const RECT kTitleArea = {87, 115, 553, 145};
 
 }  // namespace
 
@@ -53,10 +58,10 @@ void Cpage::DrawPage() {
     Gdiplus::Graphics* g = g_pGraphics;
     if (!g) return;
     DrawPicture(*g, m_pImages[0], 42, 115);
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(&family, 25, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF009FB9));
-    g->DrawString(m_strTitle, -1, &font, Gdiplus::RectF(87, 115, 0, 0), nullptr, &brush);
+    if (!InDirtyRect(kTitleArea))
+        return;
+    g->DrawString(m_strTitle, -1, CSkinCache::Font(L"Arial", 25, Gdiplus::FontStyleBold), Gdiplus::RectF(87, 115, 0, 0),
+                  nullptr, CSkinCache::Brush(0xFF009FB9));
 }
 
 SIZE Cpage::PictureSize(Gdiplus::Image* image, int width, int height) {
@@ -65,7 +70,7 @@ SIZE Cpage::PictureSize(Gdiplus::Image* image, int width, int height) {
 }
 
 void Cpage::DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y) {
-    if (image)
+    if (image && InDirtyRect(PictureRect(x, y, image, 0, 0)))
         g.DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
 }
 
@@ -97,9 +102,7 @@ BOOL Cpage::PreTranslateMessage(MSG* msg) {
 
 LRESULT Cpage::OnLayerPaint(WPARAM, LPARAM) {
     DrawPage();
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (::IsWindowVisible(child)) ::SendMessageW(child, WM_LAYER_PAINT, 0, 0);
-    }
+    PaintChildren(m_hWnd);
     return 0;
 }
 
@@ -143,10 +146,14 @@ DWORD Cpage::RunWorker(const std::function<bool()>& poll) {
         if (woke != WAIT_OBJECT_0 + 1) break;   // a failed wait ends the worker
         ::ResetEvent(m_hTickEvent);
         // Ticks that come during the poll collapse into one further poll.
+        ::SetRectEmpty(&m_rcRepaintPart);
         bool repaint = poll();
         if (repaint && PageVisible()) {
-            if (HWND main = MainWindow()) ::SendMessageW(main, WM_LAYER_PAINT, kPollRepaint, 0);
+            // The main window reads the part before the send returns.
+            const LPARAM part = ::IsRectEmpty(&m_rcRepaintPart) ? 0 : reinterpret_cast<LPARAM>(&m_rcRepaintPart);
+            if (HWND main = MainWindow()) ::SendMessageW(main, WM_LAYER_PAINT, kPollRepaint, part);
         }
+        ++m_nPollCount;
         if (m_bStopRequested) m_bExit = TRUE;
     }
     return 0;

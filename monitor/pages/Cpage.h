@@ -42,6 +42,11 @@ public:
     // The worker loop: wait for the stop or the tick event; on a tick run `poll` and, when it
     // returns true and the page is visible, ask the main window for a frame. Returns 0.
     DWORD RunWorker(const std::function<bool()>& poll);
+    // Called by `poll` (the worker's thread) when only `part` of the frame (main-window
+    // coordinates) changed: the frame it asks for composes that part alone.
+    void SetRepaintPart(const RECT& part) { m_rcRepaintPart = part; }
+    // Polls the worker has finished, each with its frame asked for (from any thread).
+    long PollCount() const { return m_nPollCount.load(); }
     // Sets the stop event: the worker ends at its next wake, a poll in progress first ends.
     void RequestStop();
     // TRUE once a stop was asked for (or the worker ended). A poll tests it before each of
@@ -124,4 +129,6 @@ protected:
 private:
     std::mutex m_recordLock;
     std::atomic<HWND> m_hWndPage{nullptr};   // for the worker: the page window's handle
+    RECT m_rcRepaintPart = {0, 0, 0, 0};      // the worker's: set by a poll, empty for all
+    std::atomic<long> m_nPollCount{0};
 };

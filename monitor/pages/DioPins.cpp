@@ -11,6 +11,8 @@ const wchar_t kOffline[] = L"Server is OFF Line";
 const wchar_t kSection[] = L"DIO";
 const wchar_t kValueKey[] = L"Value";
 
+const int kPageLeft = 14;                // the page's client area in the main window
+const int kPageTop = 86;
 const int kRowLeft = 30;                 // page x of the first slot
 const int kBoxTop[2] = {94, 258};        // inputs, outputs; page y
 const int kNumberLeft = 43;              // main-window x of the first slot's number box
@@ -110,13 +112,30 @@ void CDioPins::Poll()
     m_nPinState = (m_value[0].Value2 << m_nInputs) | m_value[0].Value1;
 }
 
-bool CDioPins::TakeShownChange()
+uint32_t CDioPins::TakeShownChange()
 {
     auto hold = m_host.LockRecords();
-    if (m_nPinState == m_nShownState)
-        return false;
+    const uint32_t changed = m_nPinState ^ m_nShownState;
     m_nShownState = m_nPinState;
-    return true;
+    return changed;
+}
+
+RECT CDioPins::ChangedPart(uint32_t changed, SIZE toggle, SIZE lamp) const
+{
+    RECT part = {0, 0, 0, 0};
+    for (int entry = 0; entry < m_nInputs + m_nOutputs; ++entry) {
+        if (((changed >> entry) & 1) == 0)
+            continue;
+        const bool output = entry >= m_nInputs;
+        const PinPlace place = output ? Place(true, m_nOutputs, entry - m_nInputs, toggle)
+                                      : Place(false, m_nInputs, entry, toggle);
+        RECT box = place.box;
+        ::OffsetRect(&box, kPageLeft, kPageTop);
+        const RECT lit = {place.lamp.x, place.lamp.y, place.lamp.x + lamp.cx, place.lamp.y + lamp.cy};
+        ::UnionRect(&part, &part, &box);
+        ::UnionRect(&part, &part, &lit);
+    }
+    return part;
 }
 
 LRESULT CDioPins::OnCheckChanged(WPARAM nID, LPARAM nState)

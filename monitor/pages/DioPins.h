@@ -57,9 +57,12 @@ public:
     std::vector<PinBox> CreatePins(SIZE toggle);
     // One read: the status text, the offline handling and the pin word.
     void Poll();
-    // The worker's repaint test: true when the pin word differs from the one of the last
-    // repaint it asked for (that one is then the new pin word).
-    bool TakeShownChange();
+    // The worker's repaint test: the bits in which the pin word differs from the one of the
+    // last repaint it asked for (that one is then the new pin word); 0 when none.
+    uint32_t TakeShownChange();
+    // The part of the frame (main-window coordinates) that shows the lines of `changed`: their
+    // boxes and lamps (toggle and lamp pictures of the given sizes); empty when none shows.
+    RECT ChangedPart(uint32_t changed, SIZE toggle, SIZE lamp) const;
     // A click on pin box `nID`: the output lines written with the write flag.
     LRESULT OnCheckChanged(WPARAM nID, LPARAM nState);
     void SaveSettings();

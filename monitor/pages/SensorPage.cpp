@@ -1,5 +1,6 @@
 #include "SensorPage.h"
 
+#include "CSkinCache.h"
 #include "LoadPngResource.h"
 #include "PageState.h"
 #include "ProgramPaths.h"
@@ -18,6 +19,13 @@ const int kRowPitch = 51;
 const int kHighEditLeft = 265;
 const int kLowEditLeft = 357;
 const int kAlertLeft = 472;
+
+// Main-window coordinates of a row's name and value texts.
+const int kNameLeft = 100;
+const int kValueLeft = 210;
+const int kRowTextHeight = 20;
+const int kRowTextWidth = 105;
+int RowTextTop(int row) { return 188 + 52 * row; }
 
 }  // namespace
 
@@ -141,7 +149,27 @@ DWORD CSensorPage::WorkerLoop(LPVOID param)
 {
     CSensorPage* page = static_cast<CSensorPage*>(param);
     return page->RunWorker([page] {
+        // A frame only when what the page or the title shows has changed (an idle board costs
+        // no composition), and only over the texts of the rows that changed.
+        const std::vector<CSensorRows::RowView> before = page->m_pRows->View();
+        const std::wstring status = g_szStatus.Get();
         page->Poll();
+        const std::vector<CSensorRows::RowView> after = page->m_pRows->View();
+        if (after.size() != before.size())
+            return true;
+        RECT part = {0, 0, 0, 0};
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == before[i])
+                continue;
+            // A new name or colour redraws both texts; a new reading only the value.
+            const bool both = after[i].name != before[i].name || after[i].alarm != before[i].alarm;
+            const int top = RowTextTop(static_cast<int>(i));
+            const RECT texts = {both ? kNameLeft : kValueLeft, top, kValueLeft + kRowTextWidth, top + kRowTextHeight};
+            ::UnionRect(&part, &part, &texts);
+        }
+        if (::IsRectEmpty(&part))
+            return g_szStatus.Get() != status;
+        page->SetRepaintPart(part);
         return true;
     });
 }
@@ -149,30 +177,30 @@ DWORD CSensorPage::WorkerLoop(LPVOID param)
 void CSensorPage::DrawHeaders(Gdiplus::Graphics& g)
 {
     const wchar_t* headers[] = {m_pRows->Kind().valueHeader, L"High Limit", L"Low Limit", L"Alert"};
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(&family, 12, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::SolidBrush brush{Gdiplus::Color(kTextColour)};
-    for (int k = 0; k < 4; ++k)
-        g.DrawString(headers[k], -1, &font, Gdiplus::PointF(202.0f + 90.0f * k, 145.0f), &brush);
+    const Gdiplus::Font* font = CSkinCache::Font(L"Arial", 12, Gdiplus::FontStyleBold);
+    const Gdiplus::SolidBrush* brush = CSkinCache::Brush(kTextColour);
+    for (int k = 0; k < 4; ++k) {
+        if (InDirtyRect(202 + 90 * k, 145, 292 + 90 * k, 165))
+            g.DrawString(headers[k], -1, font, Gdiplus::PointF(202.0f + 90.0f * k, 145.0f), brush);
+    }
 }
 
 void CSensorPage::DrawRows(Gdiplus::Graphics& g, float textWidth)
 {
     // Copied under the record lock, drawn outside it.
     const std::vector<CSensorRows::RowView> rows = m_pRows->View();
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(&family, 18, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::SolidBrush normal{Gdiplus::Color(kTextColour)};
-    Gdiplus::SolidBrush red{Gdiplus::Color(kAlarmColour)};
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    const Gdiplus::Font* font = CSkinCache::Font(L"Arial", 18, Gdiplus::FontStyleBold);
+    const Gdiplus::StringFormat* format = CSkinCache::Format(Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentNear, 0);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const CSensorRows::RowView& row = rows[static_cast<size_t>(i)];
-        const Gdiplus::Brush* brush = row.alarm ? &red : &normal;
+        const Gdiplus::Brush* brush = CSkinCache::Brush(row.alarm ? kAlarmColour : kTextColour);
         DrawPicture(g, g_pImgSeparator, 51, 170 + 50 * i);
         DrawRowIcon(g, i, row);
         const float y = 188.0f + 52.0f * i;
-        g.DrawString(row.name.c_str(), -1, &font, Gdiplus::RectF(100.0f, y, textWidth, 20.0f), &format, brush);
-        g.DrawString(row.value.c_str(), -1, &font, Gdiplus::RectF(210.0f, y, textWidth, 20.0f), &format, brush);
+        const int width = static_cast<int>(textWidth);
+        if (InDirtyRect(kNameLeft, RowTextTop(i), kNameLeft + width, RowTextTop(i) + kRowTextHeight))
+            g.DrawString(row.name.c_str(), -1, font, Gdiplus::RectF(100.0f, y, textWidth, 20.0f), format, brush);
+        if (InDirtyRect(kValueLeft, RowTextTop(i), kValueLeft + width, RowTextTop(i) + kRowTextHeight))
+            g.DrawString(row.value.c_str(), -1, font, Gdiplus::RectF(210.0f, y, textWidth, 20.0f), format, brush);
     }
 }

@@ -38,6 +38,12 @@ public:
         std::wstring name;
         std::wstring value;   // the kind's display rule
         bool alarm;           // out of limits with its Alert box checked: drawn red
+
+        bool operator==(const RowView& other) const
+        {
+            return name == other.name && value == other.value && alarm == other.alarm;
+        }
+        bool operator!=(const RowView& other) const { return !(*this == other); }
     };
 
     CSensorRows(const SensorKind& kind, const SensorEnvironment& env, const Records& records,

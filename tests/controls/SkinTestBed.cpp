@@ -91,10 +91,11 @@ LRESULT CTestMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LAYER_PAINT:
         ++m_nLayerPaints;
-        m_received.push_back({message, wParam, lParam, g_szStatus.Get()});
+        m_received.push_back({message, wParam, lParam, g_szStatus.Get(),
+                              lParam ? *reinterpret_cast<const RECT*>(lParam) : RECT{0, 0, 0, 0}});
         return g_bClosing ? 1 : 0;
     case WM_CONNECTION_LOST:
-        m_received.push_back({message, wParam, lParam, g_szStatus.Get()});
+        m_received.push_back({message, wParam, lParam, g_szStatus.Get(), RECT{0, 0, 0, 0}});
         if (m_onConnectionLost) m_onConnectionLost();
         return 0;
     case WM_NCLBUTTONDOWN:   // recorded only: no move loop in a test
@@ -102,13 +103,13 @@ LRESULT CTestMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_EDIT_CHANGED:
     case WM_SAVE_SETTINGS:
     case WM_LOAD_SETTINGS:
-        m_received.push_back({message, wParam, lParam, L""});
+        m_received.push_back({message, wParam, lParam, L"", RECT{0, 0, 0, 0}});
         return 0;
     case WM_COMMAND: {
         // What a control consumes (reflected back to it) never reaches the parent.
         LRESULT result = 0;
         if (OnWndMsg(message, wParam, lParam, &result)) return result;
-        m_received.push_back({message, wParam, lParam, L""});
+        m_received.push_back({message, wParam, lParam, L"", RECT{0, 0, 0, 0}});
         return DefWindowProc(message, wParam, lParam);
     }
     default:

@@ -21,6 +21,7 @@ struct CRecordedMessage {
     WPARAM wParam;
     LPARAM lParam;
     std::wstring status;   // the status text when the message arrived
+    RECT part;             // a WM_LAYER_PAINT's part of the frame; empty: the whole
 };
 
 class CTestMainWnd : public CWnd {

@@ -261,6 +261,44 @@ TEST_F(DioPinsTest, RepaintOnlyForAChangedPinWord)
     EXPECT_FALSE(m_pins->TakeShownChange());
 }
 
+TEST_F(DioPinsTest, RepaintPartCoversTheBoxesAndLampsOfTheChangedLinesOnly)
+{
+    const std::vector<CDioPins::PinBox> boxes = Start();
+    Sim("board dio inputs=0xA5");
+    m_pins->Poll();
+    m_pins->TakeShownChange();
+    Sim("board dio inputs=0xA1");   // input line 3 alone goes off
+    m_pins->Poll();
+    const uint32_t changed = m_pins->TakeShownChange();
+    EXPECT_EQ(changed & 0xFF, 0x04u);
+    const SIZE lamp{16, 16};
+    const RECT part = m_pins->ChangedPart(changed, kToggle, lamp);
+
+    // The box of line 3 (page coordinates, the page at (14,86)) and its lamp lie inside; the
+    // neighbours' boxes and lamps, and every output, lie outside.
+    const int count = m_pins->Inputs();
+    for (int k = 0; k < count + m_pins->Outputs(); ++k) {
+        const bool output = k >= count;
+        const CDioPins::PinPlace place = CDioPins::Place(output, output ? m_pins->Outputs() : count,
+                                                         output ? k - count : k, kToggle);
+        RECT box = place.box;
+        OffsetRect(&box, 14, 86);
+        const RECT lit = {place.lamp.x, place.lamp.y, place.lamp.x + lamp.cx, place.lamp.y + lamp.cy};
+        RECT common;
+        if (k == 2) {
+            EXPECT_TRUE(IntersectRect(&common, &box, &part) && EqualRect(&common, &box));
+            EXPECT_TRUE(IntersectRect(&common, &lit, &part) && EqualRect(&common, &lit));
+        } else {
+            EXPECT_FALSE(IntersectRect(&common, &box, &part)) << "line " << k + 1;
+            EXPECT_FALSE(IntersectRect(&common, &lit, &part)) << "line " << k + 1;
+        }
+    }
+
+    // Bits of lines that have no box show nothing.
+    const RECT none = m_pins->ChangedPart(0xFF0000u, kToggle, lamp);
+    EXPECT_TRUE(IsRectEmpty(&none));
+}
+
 TEST_F(DioPinsTest, ClickWritesTheOutputsWithTheWriteFlag)
 {
     Start("in=8 out=8 inputs=0xA5 outputs=0");

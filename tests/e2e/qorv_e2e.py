@@ -184,12 +184,69 @@ def _unescape(text):
                   text.replace('\\"', '"')).replace("\\\\", "\\")
 
 
+_RE_CLIP = re.compile(r"GdipSetClipRect \((\w+), (-?[\d.]+), (-?[\d.]+), (-?[\d.]+), (-?[\d.]+), \d+\)")
+_RE_FLUSH = re.compile(r"GdipFlush \((\w+),")
+# Every picture drawing ends in GdipDrawImagePointsRect: its graphics and picture, then a line
+# with the destination corners.
+_RE_PICTURE = re.compile(r"GdipDrawImagePointsRect \((\w+), (\w+), \w+, 3, ")
+_RE_CORNER = re.compile(r"GdipDrawImagePointsRect \((-?[\d.]+),(-?[\d.]+)\) ")
+
+
+class DrawnPicture:
+    def __init__(self, picture, x, y, graphics):
+        self.picture = picture      # the picture's pointer: the same picture, the same pointer
+        self.x, self.y = x, y       # top-left corner
+        self.graphics = graphics
+
+    def __repr__(self):
+        return "DrawnPicture(%s at (%d,%d))" % (self.picture, self.x, self.y)
+
+
+class Frame:
+    """What the window shows after a composition pass: the strings and the pictures on it."""
+
+    def __init__(self, strings, pictures):
+        self.strings = strings
+        self.pictures = pictures
+
+    def picture_at(self, x, y):
+        hits = [p.picture for p in self.pictures if (p.x, p.y) == (x, y)]
+        return hits[-1] if hits else None
+
+
 def parse_gdiplus_trace(lines):
     """Every GdipDrawString of a trace+gdiplus log, with its font and brush resolved."""
+    return [e for e in parse_gdiplus_events(lines) if isinstance(e, DrawnString)]
+
+
+def parse_gdiplus_events(lines):
+    """The drawn strings of a trace+gdiplus log, with their font and brush resolved, and the
+    marks of the composition passes between them: ("clip", graphics, (x, y, w, h)) where a
+    pass begins (the part of the frame it composes) and ("flush", graphics) where it ends, and
+    the pictures drawn (DrawnPicture)."""
     families, fonts, brushes = {}, {}, {}
     pending = {}   # per thread: the creation whose result line comes next
+    pictures = {}  # per thread: (graphics, picture) whose corners come next
     drawn = []
     for line in lines:
+        m = _RE_PICTURE.search(line)
+        if m:
+            pictures[line.split(":", 1)[0]] = m.groups()
+            continue
+        m = _RE_CORNER.search(line)
+        if m:
+            picture = pictures.pop(line.split(":", 1)[0], None)
+            if picture:
+                drawn.append(DrawnPicture(picture[1], int(float(m.group(1))), int(float(m.group(2))), picture[0]))
+            continue
+        m = _RE_CLIP.search(line)
+        if m:
+            drawn.append(("clip", m.group(1), tuple(float(v) for v in m.groups()[1:])))
+            continue
+        m = _RE_FLUSH.search(line)
+        if m:
+            drawn.append(("flush", m.group(1)))
+            continue
         thread = line.split(":", 1)[0]
         m = _RE_RESULT.search(line)
         if m:
@@ -538,16 +595,41 @@ class QorvProgram(Program):
         return self.wait_until(lambda: [d for d in self.drawn(text) if (d.x, d.y) == (x, y)], timeout,
                                "%r drawn at (%d,%d)" % (text, x, y), interval=0.1)[-1]
 
+    FRAME_SIZE = (567, 500)
+
     def frames(self):
-        """The drawn strings of each finished composition pass, oldest first (a pass ends
-        with the status text and then the version text)."""
-        frames, current = [], []
-        for d in self.drawn_strings():
-            ends = bool(current) and (current[-1].x, current[-1].y) == (140, 4)
-            current.append(d)
-            if ends:
-                frames.append(current)
-                current = []
+        """The strings on the frame after each finished composition pass, oldest first."""
+        return [f.strings for f in self.composed()]
+
+    def composed(self):
+        """The Frame after each finished composition pass, oldest first. A pass composes the
+        whole frame or a part of the one before it (its clip, which begins the pass; a flush
+        ends it): what it draws with its top-left inside that part replaces what was there,
+        the rest stays."""
+        frames, strings, pictures, current = [], [], [], None
+        # The strings as drawn_strings() gives them (a test may add to them), in trace order.
+        given = iter(self.drawn_strings())
+        for e in parse_gdiplus_events(self.trace_lines()):
+            if isinstance(e, DrawnString):
+                e = next(given, e)
+            if isinstance(e, (DrawnString, DrawnPicture)):
+                if current and e.graphics == current[0]:
+                    current[2].append(e)
+            elif e[0] == "clip":
+                current = (e[1], e[2], [])
+            elif e[0] == "flush" and current and e[1] == current[0]:
+                x, y, w, h = current[1]
+                drawn_s = [d for d in current[2] if isinstance(d, DrawnString)]
+                drawn_p = [d for d in current[2] if isinstance(d, DrawnPicture)]
+                if x <= 0 and y <= 0 and x + w >= self.FRAME_SIZE[0] and y + h >= self.FRAME_SIZE[1]:
+                    strings, pictures = drawn_s, drawn_p
+                else:
+                    def inside(d):
+                        return x <= d.x < x + w and y <= d.y < y + h
+                    strings = [d for d in strings if not inside(d)] + [d for d in drawn_s if inside(d)]
+                    pictures = [d for d in pictures if not inside(d)] + [d for d in drawn_p if inside(d)]
+                frames.append(Frame(strings, pictures))
+                current = None
         return frames
 
     def wait_frame(self, predicate, timeout=30, after=0, what="a frame"):

@@ -3,24 +3,17 @@ demo board (8 inputs at 0xA5, 8 outputs at 0x0F), logged in automatically. What 
 read from Wine's GDI+ trace (texts, and which picture went where), the board's lines from the
 simulator."""
 import os
-import re
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import QorvProgram, parse_gdiplus_trace, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
 
 ARGS = None
 SERVICE = None
 TEXT = 0xFF009FB9
 GREEN = (0x3C, 0xC8, 0x5A)       # the lit lamp's face
 SLOT = 60                         # 482 / 8 lines
-
-# Every picture drawn goes through GdipDrawImagePointsRect: one line with the picture, the next
-# with the destination corners.
-_RE_PICTURE = re.compile(r"GdipDrawImagePointsRect \((\w+), (\w+), \w+, 3, ")
-_RE_CORNER = re.compile(r"GdipDrawImagePointsRect \((-?[\d.]+),(-?[\d.]+)\) ")
-
 
 def lamp_at(row, k):
     """Top-left of line k's lamp, main-window coordinates (row 0 inputs, 1 outputs)."""
@@ -33,21 +26,12 @@ def toggle_at(row, k):
 
 
 class Pass:
-    """What one composition pass drew: its strings and {(x, y): picture pointer}."""
+    """What the window showed after a composition pass: its strings and {(x, y): picture
+    pointer}."""
 
-    def __init__(self, lines):
-        self.strings = parse_gdiplus_trace(lines)
-        self.pictures = {}
-        pending = {}    # per thread: the picture whose corners come next
-        for line in lines:
-            thread = line.split(":", 1)[0]
-            m = _RE_PICTURE.search(line)
-            if m:
-                pending[thread] = m.group(2)
-                continue
-            m = _RE_CORNER.search(line)
-            if m and thread in pending:
-                self.pictures[(int(float(m.group(1))), int(float(m.group(2))))] = pending.pop(thread)
+    def __init__(self, frame):
+        self.strings = frame.strings
+        self.pictures = {(p.x, p.y): p.picture for p in frame.pictures}
 
     def text_at(self, text, x, y):
         hits = [d for d in self.strings if d.text == text and (d.x, d.y) == (x, y)]
@@ -68,15 +52,8 @@ class Pass:
 
 
 def passes(prog):
-    """Every finished pass of the program so far, oldest first (a pass ends with the status
-    text at (140,4))."""
-    out, current = [], []
-    for line in prog.trace_lines():
-        current.append(line)
-        if "GdipDrawString" in line and "(140.00,4.00," in line:
-            out.append(Pass(current))
-            current = []
-    return out
+    """Every finished pass of the program so far, oldest first."""
+    return [Pass(f) for f in prog.composed()]
 
 
 class DioPageTest(unittest.TestCase):

@@ -200,10 +200,11 @@ class SmartFanPageTest(unittest.TestCase):
                                     after=before, what="Server is OFF Line after Set")
             self.assertIsNone(find(frame, "Setting"))
             self.assertEqual("held", SERVICE.cmd("wait-held connect 20000"), "the reconnection started")
+            # Counted before the reconnection can end: an idle page composes no further frame.
+            offline = len(prog.frames())
         finally:
             SERVICE.cmd("power local on")
             SERVICE.cmd("release connect")
-        offline = len(prog.frames())
         before = SERVICE.cmd("journal count step=execmethod target=SetValue")
         self.page_frame(lambda f: prog.status_of(f) == "", after=offline, timeout=60, what="reconnected")
         prog.click_at(MANUAL_RADIO)

@@ -166,6 +166,35 @@ TEST_F(LayerPaintTest, ACaretBlinkDrawsTheCaretsOverTheFrameShown) {
     owner.ShowWindow(SW_SHOW);
 }
 
+TEST_F(LayerPaintTest, APartOfTheFrameComposesOnlyTheChildrenThatReachIntoIt) {
+    CCaretOwner& owner = *s_caret;
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    owner.m_draws = owner.m_carets = 0;
+    m_shown.m_calls = 0;
+
+    RECT overShown = {30, 20, 40, 30};
+    EXPECT_EQ(0, m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&overShown)));
+    EXPECT_EQ(1, m_shown.m_calls);
+    EXPECT_EQ(0, owner.m_draws);
+    EXPECT_EQ(1, owner.m_carets) << "the caret of a child not drawn again is still drawn";
+    EXPECT_EQ(nullptr, g_pDirtyRect);
+
+    RECT elsewhere = {300, 200, 310, 210};
+    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&elsewhere));
+    EXPECT_EQ(1, m_shown.m_calls);
+    EXPECT_EQ(0, owner.m_draws);
+
+    // A blink over the kept content still finds the caret owed.
+    m_dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
+    EXPECT_EQ(0, owner.m_draws);
+    EXPECT_GE(owner.m_carets, 2);
+
+    // Without a part, everything again.
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    EXPECT_EQ(2, m_shown.m_calls);
+    EXPECT_EQ(1, owner.m_draws);
+}
+
 TEST_F(LayerPaintTest, TheWindowItself) {
     EXPECT_STREQ(L"Qorv V1.33", m_dlg.GetWindowText());
     RECT r;

@@ -33,15 +33,13 @@ protected:
 
     std::wstring EditText(UINT id) { return static_cast<CMyEDIT*>(Item(id))->GetText().str(); }
 
-    // One tick of the worker, served until the poll's repaint request arrives.
+    // One tick of the worker, served until the poll has ended (a frame is asked for only when
+    // something shown changed).
     void PollOnce()
     {
-        const size_t before = m_main.Received(WM_LAYER_PAINT).size();
+        const long before = m_page->PollCount();
         ::SetEvent(m_page->m_hTickEvent);
-        ASSERT_TRUE(PumpUntil([&] {
-            const auto paints = m_main.Received(WM_LAYER_PAINT);
-            return paints.size() > before && paints.back().wParam == kPollRepaint;
-        }));
+        ASSERT_TRUE(PollUntil([&] { return m_page->PollCount() > before; }));
     }
 
     // Pixels of a colour in the text rectangle of row i, name and value columns.
@@ -84,6 +82,42 @@ TEST_F(SensorPagesTest, TemperatureStartUpReadsLimitsAndStartsPolling)
     EXPECT_TRUE(g_szTempAlarm.IsEmpty());
     EXPECT_TRUE(PollTimerRuns());
     EXPECT_NE(page->m_hThread, nullptr);
+}
+
+TEST_F(SensorPagesTest, PollAsksForAFrameOnlyOverTheTextsThatChanged)
+{
+    CTempPage* page = Open<CTempPage>(0);
+    ASSERT_NE(page, nullptr);
+    ::KillTimer(*m_page, Cpage::kPollTimer);   // only the ticks of the test
+    PollOnce();
+    m_main.ClearReceived();
+    PollOnce();
+    EXPECT_TRUE(m_main.Received(WM_LAYER_PAINT).empty()) << "an idle board costs no frame";
+
+    struct Case {
+        const char* board;
+        RECT part;   // main-window coordinates
+    };
+    const Case cases[] = {
+        {"board temp 0x11 value=39", {210, 240, 315, 260}},    // a new reading: row 1's value
+        {"board temp 0x10 value=95", {100, 188, 315, 208}},    // over its limit with Alert checked: red
+    };
+    Item(1500)->SendMessage(BM_CLICK);   // row 0's Alert box
+    PumpPending();
+    for (const Case& c : cases) {
+        Sim(c.board);
+        m_main.ClearReceived();
+        PollOnce();
+        std::vector<CRecordedMessage> paints;
+        for (const CRecordedMessage& m : m_main.Received(WM_LAYER_PAINT))
+            if (m.wParam != kCaretRepaint)
+                paints.push_back(m);
+        ASSERT_EQ(paints.size(), 1u) << c.board;
+        EXPECT_EQ(paints[0].wParam, kPollRepaint);
+        EXPECT_TRUE(EqualRect(&paints[0].part, &c.part))
+            << c.board << ": (" << paints[0].part.left << "," << paints[0].part.top << ")-(" << paints[0].part.right
+            << "," << paints[0].part.bottom << ")";
+    }
 }
 
 TEST_F(SensorPagesTest, RowsAreDrawnAndTurnRedOnceTheAlertBoxIsClicked)

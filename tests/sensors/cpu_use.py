@@ -10,6 +10,7 @@ reports the time of this tree's wineserver and of the simulator service over the
 --toggle-ms: input line 1 of the board toggles at this period meanwhile (`board dio inputs=`).
 --compose-seconds: instead of the CPU time, count the composition passes over that time, read
   from Wine's GDI+ trace (the tracing itself costs time, so no CPU figure is taken then).
+--board: a simulator command for the board before the program starts (repeatable).
 
 Needs the locator DLL registered in the tree's prefix (scripts/register-simulator) and, without
 DISPLAY, starts a private virtual display. Ends with an error, never with a zero, when it
@@ -119,11 +120,15 @@ def main():
     parser.add_argument("--page", choices=sorted(PAGES), default="TEMP")
     parser.add_argument("--toggle-ms", type=float, default=0)
     parser.add_argument("--compose-seconds", type=float, default=0)
+    parser.add_argument("--board", action="append", default=[],
+                        help="a simulator command run before the program starts, e.g. \"board dio absent\"")
     args = parser.parse_args()
     skip_if_cannot_run(args.exe)
     page = PAGES[args.page]
 
     service = SimService()
+    for command in args.board:
+        service.cmd(command)
     prog = QorvProgram(args.exe, args.winlist, ini="[SETUP]\nValue=1\n")
     prog.trace = args.compose_seconds > 0
     toggler = None
@@ -147,9 +152,8 @@ def main():
                                     if toggler else ", idle board")
 
         if args.compose_seconds > 0:
-            def passes():
-                return sum(1 for line in prog.trace_lines()
-                           if "GdipDrawString" in line and "(140.00,4.00," in line)
+            def passes():   # each begins with the clip of the part it composes
+                return sum(1 for line in prog.trace_lines() if "GdipSetClipRect (" in line)
             before = (passes(), reads(), time.monotonic())
             time.sleep(args.compose_seconds)
             after = (passes(), reads(), time.monotonic())
