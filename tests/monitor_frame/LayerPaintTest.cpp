@@ -195,6 +195,21 @@ TEST_F(LayerPaintTest, APartOfTheFrameComposesOnlyTheChildrenThatReachIntoIt) {
     EXPECT_EQ(1, owner.m_draws);
 }
 
+TEST_F(LayerPaintTest, AChildMadeOrDestroyedBetweenPassesIsSeenByTheNext) {
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);   // the children listed
+    CRecorder late;
+    RECT r = {100, 100, 140, 130};
+    ASSERT_TRUE(late.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, r, &m_dlg, 9));
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    EXPECT_EQ(1, late.m_calls);
+    EXPECT_EQ(2, m_shown.m_calls);
+
+    late.DestroyWindow();
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    EXPECT_EQ(1, late.m_calls);
+    EXPECT_EQ(3, m_shown.m_calls);
+}
+
 TEST_F(LayerPaintTest, TheWindowItself) {
     EXPECT_STREQ(L"Qorv V1.33", m_dlg.GetWindowText());
     RECT r;
