@@ -29,6 +29,7 @@
 #include "CDioPage.h"
 #include "CTempPage.h"
 #include "LayeredFrame.h"
+#include "MessagePump.h"
 #include "PageState.h"
 #include "PageTable.h"
 #include "ProgramPaths.h"
@@ -123,26 +124,6 @@ int Fail(const char* what) {
     return 1;
 }
 
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-// Serves messages until `done` holds; FALSE after `guardMs`.
-template <typename Done>
-bool PumpUntil(Done done, DWORD guardMs) {
-    const ULONGLONG deadline = ::GetTickCount64() + guardMs;
-    for (;;) {
-        Pump();
-        if (done()) return true;
-        if (::GetTickCount64() >= deadline) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-}
-
 double Milliseconds(const LARGE_INTEGER& t0, const LARGE_INTEGER& t1, const LARGE_INTEGER& freq) {
     return 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart);
 }
@@ -178,7 +159,7 @@ private:
 std::string ShowTemperaturePage(CWemQorvDlg& dlg) {
     Cpage* page = dlg.m_pPages[kPageTemp];
     auto polls = [] { return std::atoi(QorvSim::Command("journal count step=execmethod target=GetValue").c_str()); };
-    if (!PumpUntil([&] { return page && page->m_hWnd && page->IsWindowVisible(); }, 30000))
+    if (!PollUntil([&] { return page && page->m_hWnd && page->IsWindowVisible(); }, 30000))
         return "the automatic local login did not show the temperature page";
     int rows = 0;
     {
@@ -187,8 +168,8 @@ std::string ShowTemperaturePage(CWemQorvDlg& dlg) {
     }
     if (rows == 0) return "the temperature page found no sensors";
     // The worker's first poll (its timer ticks every 5 s) fills the values.
-    if (!PumpUntil([&] { return polls() >= rows; }, 30000)) return "the temperature page was never polled";
-    PumpUntil([] { return false; }, 500);   // the frame that poll asked for
+    if (!PollUntil([&] { return polls() >= rows; }, 30000)) return "the temperature page was never polled";
+    PollUntil([] { return false; }, 500);   // the frame that poll asked for
     // The readings stay; the polling stops, so that what is measured is the passes' own: the
     // in-process simulator keeps every object it handed out (up to 100000) and would grow.
     for (Cpage* p : dlg.m_pPages) {
@@ -202,7 +183,7 @@ std::string ShowDioPage(CWemQorvDlg& dlg) {
     Cpage* page = dlg.m_pPages[kPageDio];
     if (!page || !page->m_hWnd) return "the demo board shows no DIO page";
     dlg.SendMessage(WM_COMMAND, g_PageTable[kPageDio].command, 0);
-    Pump();
+    PumpPending();
     if (!page->IsWindowVisible()) return "the DIO page did not show";
     return std::string();
 }
@@ -248,7 +229,7 @@ int wmain(int argc, wchar_t** argv) {
         theBenchApp.m_pMainWnd = &dlg;
         if (!dlg.Create(IDD_QORVPLUS_DIALOG)) return Fail("the main window could not be created");
         dlg.ShowWindow(SW_SHOWNA);
-        Pump();
+        PumpPending();
         if (temperature) {
             std::string failed = ShowTemperaturePage(dlg);
             if (failed.empty() && dio) failed = ShowDioPage(dlg);
@@ -266,7 +247,7 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 0; i < 20; ++i) {
             dlg.RenderLayeredWindow();
             yardstick.Draw(g_pImgBackground);
-            Pump();
+            PumpPending();
         }
         if (!(dlg.GetExStyle() & WS_EX_LAYERED)) return Fail("no frame was pushed");
 
@@ -291,7 +272,7 @@ int wmain(int argc, wchar_t** argv) {
                 ::QueryPerformanceCounter(&t1);
                 background.push_back(Milliseconds(t0, t1, freq));
             }
-            Pump();
+            PumpPending();
             if (i + 1 == 1000 && passes > 1000) usage.emplace_back(1000, Measure());
         }
         usage.emplace_back(passes, Measure());
@@ -306,12 +287,12 @@ int wmain(int argc, wchar_t** argv) {
             dlg.RenderLayeredWindow();
             ::QueryPerformanceCounter(&t1);
             whole.push_back(Milliseconds(t0, t1, freq));
-            Pump();
+            PumpPending();
             ::QueryPerformanceCounter(&t0);
             dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
             ::QueryPerformanceCounter(&t1);
             caret.push_back(Milliseconds(t0, t1, freq));
-            Pump();
+            PumpPending();
         }
 
         const double medianPass = Median(pass);
@@ -338,7 +319,7 @@ int wmain(int argc, wchar_t** argv) {
             dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&part));
             ::QueryPerformanceCounter(&t1);
             change.push_back(Milliseconds(t0, t1, freq));
-            Pump();
+            PumpPending();
         }
 
         std::sort(pass.begin(), pass.end());
@@ -375,7 +356,7 @@ int wmain(int argc, wchar_t** argv) {
 
         g_bClosing = 1;   // as the close button: the pages stop, nothing is composed any more
         dlg.SendMessage(WM_CLOSE);
-        Pump();
+        PumpPending();
         if (dlg.m_hWnd) dlg.DestroyWindow();
         theBenchApp.m_pMainWnd = nullptr;
     }

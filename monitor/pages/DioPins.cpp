@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "SettingsFile.h"
+#include "SkinControl.h"
 
 namespace {
 
@@ -11,8 +12,6 @@ const wchar_t kOffline[] = L"Server is OFF Line";
 const wchar_t kSection[] = L"DIO";
 const wchar_t kValueKey[] = L"Value";
 
-const int kPageLeft = 14;                // the page's client area in the main window
-const int kPageTop = 86;
 const int kRowLeft = 30;                 // page x of the first slot
 const int kBoxTop[2] = {94, 258};        // inputs, outputs; page y
 const int kNumberLeft = 43;              // main-window x of the first slot's number box
@@ -130,7 +129,7 @@ RECT CDioPins::ChangedPart(uint32_t changed, SIZE toggle, SIZE lamp) const
         const PinPlace place = output ? Place(true, m_nOutputs, entry - m_nInputs, toggle)
                                       : Place(false, m_nInputs, entry, toggle);
         RECT box = place.box;
-        ::OffsetRect(&box, kPageLeft, kPageTop);
+        ::OffsetRect(&box, kPageOffsetX, kPageOffsetY);
         const RECT lit = {place.lamp.x, place.lamp.y, place.lamp.x + lamp.cx, place.lamp.y + lamp.cy};
         ::UnionRect(&part, &part, &box);
         ::UnionRect(&part, &part, &lit);

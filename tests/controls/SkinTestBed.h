@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClassLib.h"
+#include "MessagePump.h"
 
 struct CRecordedMessage {
     UINT message;
@@ -65,13 +66,3 @@ std::unique_ptr<Gdiplus::Bitmap> MakeSolidPicture(int width, int height, Gdiplus
 int CountPixels(Gdiplus::Bitmap& frame, int left, int top, int right, int bottom, Gdiplus::ARGB colour);
 Gdiplus::ARGB PixelAt(Gdiplus::Bitmap& frame, int x, int y);
 
-// Serves this thread's messages until `done` holds; FALSE when it did not within the guard
-// time (a failure, never a measured delay).
-BOOL PumpUntil(const std::function<bool()>& done, DWORD guardMs = 20000);
-// The same, looking again at least every 50 ms: for conditions that change on other threads
-// (or in the simulator) without a message.
-BOOL PollUntil(const std::function<bool()>& done, DWORD guardMs = 20000);
-// Serves this thread's messages until `handle` is signalled; FALSE after the guard time.
-BOOL PumpUntilSignalled(HANDLE handle, DWORD guardMs = 20000);
-// Serves the messages that are already queued.
-void PumpPending();

@@ -184,6 +184,15 @@ TEST_F(LayerPaintTest, APartOfTheFrameComposesOnlyTheChildrenThatReachIntoIt) {
     EXPECT_EQ(1, m_shown.m_calls);
     EXPECT_EQ(0, owner.m_draws);
 
+    // A new title text adds the title band to the part: the child standing in it is drawn.
+    g_szStatus.Set(L"Server is OFF Line");
+    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&elsewhere));
+    EXPECT_EQ(2, m_shown.m_calls);
+    EXPECT_EQ(0, owner.m_draws);
+    g_szStatus.Clear();
+    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&elsewhere));
+    EXPECT_EQ(3, m_shown.m_calls);
+
     // A blink over the kept content still finds the caret owed.
     m_dlg.SendMessage(WM_LAYER_PAINT, kCaretRepaint, 0);
     EXPECT_EQ(0, owner.m_draws);
@@ -191,7 +200,7 @@ TEST_F(LayerPaintTest, APartOfTheFrameComposesOnlyTheChildrenThatReachIntoIt) {
 
     // Without a part, everything again.
     m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
-    EXPECT_EQ(2, m_shown.m_calls);
+    EXPECT_EQ(4, m_shown.m_calls);
     EXPECT_EQ(1, owner.m_draws);
 }
 
