@@ -230,6 +230,28 @@ HRESULT SimClassObject::SystemProperty(const std::wstring& name, VARIANT* pVal, 
     return V_BSTR(pVal) ? S_OK : E_OUTOFMEMORY;
 }
 
+JournalEntry SimClassObject::GetEntry(const std::wstring& name, LONG flags)
+{
+    JournalEntry e;
+    e.step = SameName(name, L"__PATH") ? "path" : "get";
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        e.target = Narrow(m_data->className);
+    }
+    e.machine = m_ctx.machine;
+    e.Add("name", Narrow(name));
+    e.Add("flags", std::to_string(flags));
+    return e;
+}
+
+void SimClassObject::RecordGet(const std::wstring& name, LONG flags, const VARTYPE* type, HRESULT hr)
+{
+    JournalEntry e = GetEntry(name, flags);
+    if (type)
+        e.Add("type", VtName(*type));
+    RecordCall(e, hr);
+}
+
 HRESULT STDMETHODCALLTYPE SimClassObject::Get(LPCWSTR wszName, LONG lFlags, VARIANT* pVal, CIMTYPE* pType,
                                               LONG* plFlavor)
 {
@@ -237,15 +259,7 @@ HRESULT STDMETHODCALLTYPE SimClassObject::Get(LPCWSTR wszName, LONG lFlags, VARI
         return RPC_E_DISCONNECTED;
     const std::wstring name = wszName ? wszName : L"";
     const bool path = SameName(name, L"__PATH");
-    JournalEntry e;
-    e.step = path ? "path" : "get";
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        e.target = Narrow(m_data->className);
-    }
-    e.machine = m_ctx.machine;
-    e.Add("name", Narrow(name));
-    e.Add("flags", std::to_string(lFlags));
+    JournalEntry e = GetEntry(name, lFlags);
     HRESULT hr = S_OK;
     if (pVal)
         VariantInit(pVal);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ComBase.h"
+#include "Journal.h"
 #include "SimValue.h"
 
 namespace QorvSim {
@@ -29,6 +30,9 @@ public:
     // A copy of the object's properties, taken under its lock.
     ObjectPtr Snapshot();
     const ObjectContext& Context() const { return m_ctx; }
+    // The journal entry of a Get that was answered elsewhere from a copy of this object;
+    // type: the VARIANT type handed out, null when no value was asked for.
+    void RecordGet(const std::wstring& name, LONG flags, const VARTYPE* type, HRESULT hr);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -70,6 +74,7 @@ protected:
     const char* TypeName() const override { return "IWbemClassObject"; }
 
 private:
+    JournalEntry GetEntry(const std::wstring& name, LONG flags);
     HRESULT SystemProperty(const std::wstring& name, VARIANT* pVal, bool* known);
     HRESULT NotSupported(const char* method);
 

@@ -4,6 +4,8 @@ namespace QorvSimHost {
 
 namespace {
 const size_t kMaxIdlePerEndpoint = 16;
+// Posted requests wait this long for a call to carry them before they go on their own.
+const DWORD kQuietMs = 100;
 }
 
 Channel& Channel::Instance()
@@ -59,6 +61,95 @@ void Channel::Give(const std::string& endpoint, SOCKET s)
 
 HRESULT Channel::Call(const std::string& address, const Writer& request, Reader* answer)
 {
+    return Send(address, WithPosted(address, request), answer);
+}
+
+std::vector<uint8_t> Channel::WithPosted(const std::string& address, const Writer& request)
+{
+    std::vector<std::vector<uint8_t>> posted;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_posted.find(address);
+        if (it == m_posted.end() || it->second.empty())
+            return request.Data();
+        posted.swap(it->second);
+        ++m_carried;
+    }
+    Writer batch = Request(Op::Batch);
+    batch.U32(static_cast<uint32_t>(posted.size()));
+    for (const std::vector<uint8_t>& one : posted) {
+        batch.U32(static_cast<uint32_t>(one.size()));
+        batch.Bytes(one.data(), one.size());
+    }
+    batch.U32(static_cast<uint32_t>(request.Data().size()));
+    batch.Bytes(request.Data().data(), request.Data().size());
+    return batch.Data();
+}
+
+void Channel::Post(const std::string& address, const Writer& request)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_posted[address].push_back(request.Data());
+        if (!m_flushArmed) {
+            m_flushArmed = true;
+            wake = true;
+            if (!m_flushWake) {
+                m_flushWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+                // The DLL is never unloaded, so the flusher may live as long as the process.
+                HANDLE thread = m_flushWake ? CreateThread(nullptr, 0, FlushProc, this, 0, nullptr) : nullptr;
+                if (thread)
+                    CloseHandle(thread);
+            }
+        }
+    }
+    if (wake && m_flushWake)
+        SetEvent(m_flushWake);
+}
+
+DWORD WINAPI Channel::FlushProc(void* self)
+{
+    Channel* channel = static_cast<Channel*>(self);
+    for (;;) {
+        WaitForSingleObject(channel->m_flushWake, INFINITE);
+        channel->FlushQuiet();
+    }
+}
+
+void Channel::FlushQuiet()
+{
+    // While calls keep carrying the posted requests, only wait; once a quiet time passed with
+    // requests still waiting, send them with a call of their own.
+    for (;;) {
+        unsigned long carried;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            carried = m_carried;
+        }
+        Sleep(kQuietMs);
+        std::vector<std::string> waiting;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            for (const auto& entry : m_posted)
+                if (!entry.second.empty())
+                    waiting.push_back(entry.first);
+            if (waiting.empty()) {
+                m_flushArmed = false;
+                return;
+            }
+            if (m_carried != carried)
+                continue;
+        }
+        for (const std::string& address : waiting) {
+            Reader answer({});
+            Call(address, Request(Op::Nothing), &answer);
+        }
+    }
+}
+
+HRESULT Channel::Send(const std::string& address, const std::vector<uint8_t>& frame, Reader* answer)
+{
     *answer = Reader({});
     answer->Fail();
     // Read at every call: a test may move the service to another port.
@@ -70,7 +161,7 @@ HRESULT Channel::Call(const std::string& address, const Writer& request, Reader*
         SOCKET s = Take(endpoint, address, port, &pooled);
         if (s == INVALID_SOCKET)
             return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
-        if (SendFrame(s, request.Data()) && RecvFrame(s, &reply) && reply.size() >= 4) {
+        if (SendFrame(s, frame) && RecvFrame(s, &reply) && reply.size() >= 4) {
             Give(endpoint, s);
             break;
         }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "Wire.h"
 
 namespace QorvSimHost {
@@ -22,16 +24,30 @@ public:
     // Sends request to the service at address (IPv4 text) and reads the answer, positioned
     // after the call's HRESULT, which is returned. Nothing listening there:
     // RPC_S_SERVER_UNAVAILABLE; the connection lost during the call: RPC_S_CALL_FAILED.
+    // Any requests posted for the address go first, in the same frame.
     HRESULT Call(const std::string& address, const Writer& request, Reader* answer);
+
+    // A request whose answer nobody waits for: it goes with the next call to the address, or
+    // after a short quiet time when no call goes there.
+    void Post(const std::string& address, const Writer& request);
 
 private:
     Channel() = default;
     // An idle connection (*pooled) or a new one.
     SOCKET Take(const std::string& endpoint, const std::string& address, unsigned short port, bool* pooled);
     void Give(const std::string& endpoint, SOCKET s);
+    HRESULT Send(const std::string& address, const std::vector<uint8_t>& frame, Reader* answer);
+    // The posted requests of address with request behind them, as one batch frame.
+    std::vector<uint8_t> WithPosted(const std::string& address, const Writer& request);
+    static DWORD WINAPI FlushProc(void* self);
+    void FlushQuiet();
 
     std::mutex m_lock;
     std::map<std::string, std::vector<SOCKET>> m_idle;
+    std::map<std::string, std::vector<std::vector<uint8_t>>> m_posted;
+    unsigned long m_carried = 0;   // batches sent so far
+    bool m_flushArmed = false;     // the flusher is counting a quiet time
+    HANDLE m_flushWake = nullptr;
 };
 
 }  // namespace QorvSimHost

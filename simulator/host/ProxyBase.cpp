@@ -48,10 +48,15 @@ ULONG ProxyBase::ReleaseImpl()
     const long r = --m_refs;
     if (r == 0) {
         m_zombie = true;
+        OnFinalRelease();
         if (m_handle) {
             Writer w = Request(Op::Release);
-            Reader answer({});
-            Call(w, &answer);
+            if (DeferRelease()) {
+                Channel::Instance().Post(m_address, w);
+            } else {
+                Reader answer({});
+                Call(w, &answer);
+            }
         }
         Bury(this);
     }

@@ -36,6 +36,11 @@ protected:
     // True (the violation sent) when the caller uses an object it already released.
     bool Zombie(const char* method);
     virtual const char* TypeName() const = 0;
+    // True when the service may learn of the last Release with the next call (nobody waits
+    // for its answer).
+    virtual bool DeferRelease() const { return false; }
+    // Runs once, at the last Release, before the object becomes a zombie.
+    virtual void OnFinalRelease() {}
     // A request of op on this object.
     Writer Request(Op op) const;
     HRESULT Call(const Writer& request, Reader* answer) const;

@@ -1,6 +1,92 @@
 #include "ProxyClassObject.h"
 
+#include <cwctype>
+
+#include "Channel.h"
+
 namespace QorvSimHost {
+
+namespace {
+
+bool SameName(const wchar_t* a, const std::wstring& b)
+{
+    size_t k = 0;
+    for (; a[k] && k < b.size(); ++k)
+        if (std::towlower(a[k]) != std::towlower(b[k]))
+            return false;
+    return !a[k] && k == b.size();
+}
+
+// Nested objects of a copy: each handle is followed by that object's own copy.
+class CopyReader : public ObjectCodec {
+public:
+    CopyReader(Reader& r, const std::string& address) : m_r(r), m_address(address) {}
+    HRESULT WriteObject(Writer&, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT ReadObject(ObjTag tag, uint64_t handle, IUnknown** out) override
+    {
+        *out = nullptr;
+        if (tag == ObjTag::Handle && handle)
+            *out = static_cast<IWbemClassObject*>(new ProxyClassObject(handle, m_address, ObjectCopy::Read(m_r, m_address)));
+        return S_OK;
+    }
+
+private:
+    Reader& m_r;
+    std::string m_address;
+};
+
+}  // namespace
+
+ObjectCopy::~ObjectCopy()
+{
+    for (PropertyCopy& p : m_props)
+        VariantClear(&p.value);
+}
+
+std::shared_ptr<const ObjectCopy> ObjectCopy::Read(Reader& r, const std::string& address)
+{
+    if (r.U8() != 1)
+        return nullptr;
+    const uint32_t count = r.U32();
+    if (!r.Ok() || count > 4096)
+        return nullptr;
+    auto copy = std::make_shared<ObjectCopy>();
+    copy->m_props.reserve(count);
+    CopyReader codec(r, address);
+    for (uint32_t k = 0; k < count; ++k) {
+        copy->m_props.push_back(PropertyCopy{r.WStr(), 0, {}, 0});
+        PropertyCopy& p = copy->m_props.back();
+        VariantInit(&p.value);
+        p.hr = r.I32();
+        if (FAILED(ReadVariant(r, &p.value, codec)))
+            return nullptr;
+        p.type = r.I32();
+    }
+    return r.Ok() ? copy : nullptr;
+}
+
+const PropertyCopy* ObjectCopy::Find(const wchar_t* name) const
+{
+    for (const PropertyCopy& p : m_props)
+        if (SameName(name, p.name))
+            return &p;
+    return nullptr;
+}
+
+std::shared_ptr<const ObjectCopy> ProxyClassObject::Copy()
+{
+    std::lock_guard<std::mutex> g(m_copyLock);
+    return m_copy;
+}
+
+void ProxyClassObject::OnFinalRelease()
+{
+    std::shared_ptr<const ObjectCopy> copy;
+    {
+        std::lock_guard<std::mutex> g(m_copyLock);
+        copy.swap(m_copy);
+    }
+}
 
 HRESULT STDMETHODCALLTYPE ProxyClassObject::QueryInterface(REFIID riid, void** ppv)
 {
@@ -21,6 +107,29 @@ HRESULT STDMETHODCALLTYPE ProxyClassObject::Get(LPCWSTR wszName, LONG lFlags, VA
         return RPC_E_DISCONNECTED;
     if (pVal)
         VariantInit(pVal);
+    // System properties ("__PATH" and its kind) and reads with flags always ask the service.
+    const std::shared_ptr<const ObjectCopy> copy = Copy();
+    const PropertyCopy* p = copy && pVal && lFlags == 0 && wszName && wszName[0] != L'_' ? copy->Find(wszName) : nullptr;
+    if (p) {
+        HRESULT hr = p->hr;
+        if (SUCCEEDED(hr)) {
+            const HRESULT copied = VariantCopy(pVal, const_cast<VARIANT*>(&p->value));
+            if (FAILED(copied))
+                return copied;
+        }
+        if (pType)
+            *pType = p->type;
+        if (plFlavor)
+            *plFlavor = 0;
+        Writer journal = Request(Op::Get);
+        journal.WStr(wszName);
+        journal.I32(lFlags);
+        journal.U8(static_cast<uint8_t>(1 | (pType ? 2 : 0) | (plFlavor ? 4 : 0) | kGetJournalOnly));
+        journal.U16(V_VT(pVal));
+        journal.I32(hr);
+        Channel::Instance().Post(Address(), journal);
+        return hr;
+    }
     Writer w = Request(Op::Get);
     w.WStr(wszName);
     w.I32(lFlags);
@@ -48,6 +157,11 @@ HRESULT STDMETHODCALLTYPE ProxyClassObject::Put(LPCWSTR wszName, LONG lFlags, VA
 {
     if (Zombie("Put"))
         return RPC_E_DISCONNECTED;
+    {
+        // The object changes: its copy no longer tells what Get answers.
+        std::lock_guard<std::mutex> g(m_copyLock);
+        m_copy.reset();
+    }
     Writer w = Request(Op::Put);
     w.WStr(wszName);
     w.I32(lFlags);

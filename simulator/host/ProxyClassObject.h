@@ -3,13 +3,43 @@
 
 #include <wbemidl.h>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "ProxyBase.h"
 
 namespace QorvSimHost {
 
+// What the service sent with an object's handle: each property as its Get answers it.
+struct PropertyCopy {
+    std::wstring name;
+    HRESULT hr;
+    VARIANT value;
+    CIMTYPE type;
+};
+
+class ObjectCopy {
+public:
+    ObjectCopy() = default;
+    ~ObjectCopy();
+    ObjectCopy(const ObjectCopy&) = delete;
+    ObjectCopy& operator=(const ObjectCopy&) = delete;
+
+    // The copy written after a handle (nested objects with their own copies); null when
+    // the service sent none or the data is broken.
+    static std::shared_ptr<const ObjectCopy> Read(Reader& r, const std::string& address);
+    // The property of that name (compared without case), else null.
+    const PropertyCopy* Find(const wchar_t* name) const;
+
+private:
+    std::vector<PropertyCopy> m_props;
+};
+
 class ProxyClassObject : public IWbemClassObject, public ProxyBase {
 public:
-    using ProxyBase::ProxyBase;
+    ProxyClassObject(uint64_t handle, const std::string& address, std::shared_ptr<const ObjectCopy> copy = nullptr)
+        : ProxyBase(handle, address), m_copy(std::move(copy)) {}
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -47,9 +77,17 @@ public:
 
 protected:
     const char* TypeName() const override { return "IWbemClassObject"; }
+    bool DeferRelease() const override { return true; }
+    void OnFinalRelease() override;
 
 private:
     HRESULT NotSupported(const char* method);
+    std::shared_ptr<const ObjectCopy> Copy();
+
+    // Objects that came by value (out-parameters) answer Get from this copy, as WMI's
+    // objects do in the caller's process; the service still journals each read.
+    std::mutex m_copyLock;
+    std::shared_ptr<const ObjectCopy> m_copy;
 };
 
 }  // namespace QorvSimHost

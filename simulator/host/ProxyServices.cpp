@@ -84,7 +84,15 @@ HRESULT STDMETHODCALLTYPE ProxyServices::ExecMethod(const BSTR strObjectPath, co
     w.U8(ppCallResult ? 1 : 0);
     Reader r({});
     hr = Call(w, &r);
-    Deliver<ProxyClassObject>(r.U64(), Address(), ppOutParams);
+    // The out-parameters come by value: a copy of their properties follows the handle.
+    const uint64_t out = r.U64();
+    if (out) {
+        ProxyClassObject* p = new ProxyClassObject(out, Address(), ObjectCopy::Read(r, Address()));
+        if (ppOutParams)
+            *ppOutParams = p;
+        else
+            p->Release();
+    }
     return hr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ComBase.h"
 #include "Journal.h"
+#include "SimClassObject.h"
 #include "Simulator.h"
 
 namespace QorvSimHost {
@@ -150,10 +151,14 @@ std::vector<uint8_t> RpcDispatcher::Dispatch(const std::vector<uint8_t>& request
     Reader r(request);
     const Op op = static_cast<Op>(r.U32());
     r.U32();   // the caller's thread
+    if (op == Op::Batch && r.Ok())
+        return Batch(r, owner);
     Writer body;
     HRESULT hr = RPC_E_INVALID_DATA;
     if (r.Ok()) {
         switch (op) {
+        case Op::Batch: break;
+        case Op::Nothing: hr = S_OK; break;
         case Op::Create: hr = Create(r, body); break;
         case Op::Violation: {
             const std::string target = r.Str();
@@ -189,6 +194,72 @@ std::vector<uint8_t> RpcDispatcher::Dispatch(const std::vector<uint8_t>& request
     out.I32(hr);
     out.Bytes(body.Data().data(), body.Data().size());
     return out.Data();
+}
+
+std::vector<uint8_t> RpcDispatcher::Batch(Reader& r, uint32_t owner)
+{
+    // The posted requests run first, in order, their answers dropped; a batch never nests.
+    const uint32_t posted = r.U32();
+    for (uint32_t k = 0; k <= posted && r.Ok(); ++k) {
+        const uint32_t size = r.U32();
+        if (!r.Ok() || size < 4 || size > kMaxFrame)
+            break;
+        std::vector<uint8_t> one(size);
+        if (!r.Bytes(one.data(), one.size()))
+            break;
+        const Op op = static_cast<Op>(one[0] | (one[1] << 8) | (one[2] << 16) | (static_cast<uint32_t>(one[3]) << 24));
+        if (op == Op::Batch)
+            break;
+        std::vector<uint8_t> answer = Dispatch(one, owner);
+        if (k == posted)
+            return answer;
+    }
+    Writer out;
+    out.I32(RPC_E_INVALID_DATA);
+    return out.Data();
+}
+
+void RpcDispatcher::WriteCopy(Writer& w, IUnknown* obj)
+{
+    // What Get would answer for each property, so that the caller reads them without asking.
+    QorvSim::SimClassObject* sim = nullptr;
+    if (!obj || FAILED(obj->QueryInterface(QorvSim::IID_ISimClassObject, reinterpret_cast<void**>(&sim))) || !sim) {
+        w.U8(0);
+        return;
+    }
+    const QorvSim::ObjectPtr data = sim->Snapshot();
+    Writer copy;
+    copy.U8(1);
+    copy.U32(static_cast<uint32_t>(data->props.size()));
+    bool sent = true;
+    CopyCodec codec(*this);
+    for (const QorvSim::Property& p : data->props) {
+        VARIANT v;
+        VariantInit(&v);
+        CIMTYPE type = 0;
+        const HRESULT hr = QorvSim::ToVariant(p.value, sim->Context(), &v, &type);
+        copy.WStr(p.name.c_str(), p.name.size());
+        copy.I32(hr);
+        sent = sent && SUCCEEDED(WriteVariant(copy, &v, codec));
+        copy.I32(type);
+        VariantClear(&v);
+    }
+    static_cast<IWbemClassObject*>(sim)->Release();
+    // A value that cannot travel: no copy, every Get asks (handles already written stay
+    // with this program until it ends).
+    if (!sent) {
+        w.U8(0);
+        return;
+    }
+    w.Bytes(copy.Data().data(), copy.Data().size());
+}
+
+HRESULT RpcDispatcher::CopyCodec::WriteObject(Writer& w, IUnknown* obj)
+{
+    const HRESULT hr = m_owner.WriteObject(w, obj);
+    if (SUCCEEDED(hr) && obj)
+        m_owner.WriteCopy(w, obj);
+    return hr;
 }
 
 HRESULT RpcDispatcher::Create(Reader&, Writer& w)
@@ -355,7 +426,14 @@ HRESULT RpcDispatcher::ExecMethod(Reader& r, Writer& w)
     Hold<IWbemCallResult> callResult;
     hr = services.p->ExecMethod(path, method, flags, nullptr, in.p, wantOut ? &out : nullptr,
                                 wantCallResult ? &callResult.p : nullptr);
+    // The out-parameters travel by value too, as WMI's do.
+    if (out)
+        out->AddRef();
     WriteNew(w, out, Kind::ClassObject);
+    if (out) {
+        WriteCopy(w, out);
+        out->Release();
+    }
     return hr;
 }
 
@@ -413,6 +491,16 @@ HRESULT RpcDispatcher::Get(Reader& r, Writer& w)
     HRESULT hr = FindAs(r, self, Kind::ClassObject, "IWbemClassObject::Get", &obj.p);
     if (FAILED(hr))
         return hr;
+    if (want & kGetJournalOnly) {
+        const VARTYPE vt = r.U16();
+        const HRESULT answered = r.I32();
+        Hold<QorvSim::SimClassObject> sim;
+        if (!r.Ok() || FAILED(obj.p->QueryInterface(QorvSim::IID_ISimClassObject, reinterpret_cast<void**>(&sim.p))))
+            return RPC_E_INVALID_DATA;
+        sim.p->RecordGet(static_cast<const wchar_t*>(name) ? static_cast<const wchar_t*>(name) : L"", flags,
+                         (want & 1) ? &vt : nullptr, answered);
+        return S_OK;
+    }
     VARIANT v;
     VariantInit(&v);
     CIMTYPE type = 0;

@@ -33,6 +33,21 @@ private:
     HRESULT FindAs(const Reader& r, uint64_t handle, Kind expected, const char* method, T** out);
     void WriteNew(Writer& w, IUnknown* obj, Kind kind);
 
+    // Writes objects with a copy of their properties behind each handle.
+    class CopyCodec : public ObjectCodec {
+    public:
+        explicit CopyCodec(RpcDispatcher& owner) : m_owner(owner) {}
+        HRESULT WriteObject(Writer& w, IUnknown* obj) override;
+        HRESULT ReadObject(ObjTag tag, uint64_t handle, IUnknown** out) override { return m_owner.ReadObject(tag, handle, out); }
+
+    private:
+        RpcDispatcher& m_owner;
+    };
+
+    std::vector<uint8_t> Batch(Reader& r, uint32_t owner);
+    // A copy of obj's properties (nested objects as handles with their own copies), or a 0
+    // byte when obj is not one of the simulator's objects.
+    void WriteCopy(Writer& w, IUnknown* obj);
     HRESULT Create(Reader& r, Writer& w);
     HRESULT ConnectServer(Reader& r, Writer& w);
     HRESULT QueryInterfaceCall(Reader& r);

@@ -40,7 +40,16 @@ enum class Op : uint32_t {
     GetMethod,
     SpawnInstance,
     Clone,
+    // Requests whose answers the caller does not wait for (releases, the journal entries of
+    // reads answered from a copy), then the request that is answered.
+    Batch,
+    // Answers S_OK: carries a batch when nothing else goes.
+    Nothing,
 };
+
+// Get's want bits: the value, its CIM type, its flavor; with kGetJournalOnly the service only
+// records the read (the caller answered it from the copy it holds).
+const uint8_t kGetJournalOnly = 8;
 
 // How an interface pointer travels: absent, one of the service's objects, or another object.
 enum class ObjTag : uint8_t { Null = 0, Handle = 1, Foreign = 2 };

@@ -32,6 +32,28 @@ void PrintTimes(const char* what, std::vector<double>& micros, int failures, dou
     std::printf("\n");
 }
 
+// CPU time (user + kernel) of this process so far, in microseconds.
+double ProcessCpuMicros()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return -1;
+    const auto us = [](const FILETIME& f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 10; };
+    return us(kernel) + us(user);
+}
+
+// This process's CPU per call since `start`; fails loudly when the clock gave nothing.
+bool PrintCpu(const char* what, double start, int calls)
+{
+    const double now = ProcessCpuMicros();
+    if (start < 0 || now <= start) {
+        std::printf("%s: no CPU time measured\n", what);
+        return false;
+    }
+    std::printf("%s: %.0f us of this process's CPU a call\n", what, (now - start) / calls);
+    return true;
+}
+
 double Micros(const LARGE_INTEGER& a, const LARGE_INTEGER& b)
 {
     LARGE_INTEGER freq;
@@ -76,6 +98,7 @@ int main(int argc, char** argv)
     }
     micros.clear();
     int dioFailures = 0;
+    const double dioCpu = ProcessCpuMicros();
     for (int k = 0; k < calls; ++k) {
         ObjectValue read = {};
         QueryPerformanceCounter(&a);
@@ -84,11 +107,14 @@ int main(int argc, char** argv)
         dioFailures += (r != WMI_OK || read.Value1 != (0xA5u | (8u << 25)) || read.status != 0) ? 1 : 0;
         micros.push_back(Micros(a, b));
     }
+    const bool dioMeasured = PrintCpu("SetDIO read", dioCpu, calls);
     wmi.Close();
     PrintTimes("SetDIO read (CWmiMethod) through the service", micros, dioFailures, 50000);
+    failures += dioMeasured ? 0 : 1;
     failures += dioFailures;
 
     // One round trip: a property read of the class object.
+    const double oneCpu = ProcessCpuMicros();
     QueryPerformanceCounter(&a);
     for (int k = 0; k < calls; ++k) {
         VARIANT v;
@@ -97,6 +123,7 @@ int main(int argc, char** argv)
     }
     QueryPerformanceCounter(&b);
     std::printf("one call: %.0f us on average\n", Micros(a, b) / calls);
+    failures += PrintCpu("one call", oneCpu, calls) ? 0 : 1;
     SimHostTest::Service().Stop();
     CoUninitialize();
     return failures ? 1 : 0;

@@ -121,6 +121,70 @@ TEST_F(HostedTest, PutKeepsTheCallersVariantType)
     EXPECT_EQ("1", Service().Cmd("journal count step=put name=ID type=VT_R8"));
 }
 
+// Out-parameters come by value, as WMI's do: their reads are answered in this process and
+// reach the journal with this process's next call, in order and with the answers given.
+TEST_F(HostedTest, OutParametersAnswerFromTheirCopyAndTheServiceJournalsEachRead)
+{
+    Client c;
+    ASSERT_EQ(S_OK, c.Connect()) << c.FailedStep();
+    Ref<IWbemClassObject> out, pack;
+    ASSERT_EQ(S_OK, c.Call(L"GetValue", L"ID", 0x12, out.Out()));
+    *pack.Out() = GetPack(out.Get());
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(97, GetInt(pack.Get(), L"VALUE1"));   // names compare without case
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(WBEM_E_NOT_FOUND, pack->Get(L"Nothing", 0, &v, nullptr, nullptr));
+
+    // The board changes: the out-parameters keep what the call answered.
+    ASSERT_EQ("ok", Service().Cmd("board temp 0x12 value=50"));
+    EXPECT_EQ(97, GetInt(pack.Get(), L"Value1"));
+
+    // A Put changes the object itself: later reads see it.
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = 7;
+    ASSERT_EQ(S_OK, pack->Put(L"Value1", 0, &v, 0));
+    EXPECT_EQ(7, GetInt(pack.Get(), L"Value1"));
+
+    ASSERT_EQ(S_OK, c.Beep());
+    const std::string get = "journal count step=get target=GetValuePackage name=VALUE1 flags=0 type=VT_I4 hr=0x00000000";
+    EXPECT_EQ("1", Service().Cmd(get));
+    EXPECT_EQ("1", Service().Cmd("journal count step=get target=GetValuePackage name=Nothing hr=0x80041002"));
+    EXPECT_EQ("1", Service().Cmd("journal count step=get target=__PARAMETERS name=pack type=VT_UNKNOWN"));
+    // Journalled before the call that carried them.
+    const std::string dump = Service().Cmd("journal dump");
+    EXPECT_LT(dump.find("name=VALUE1"), dump.find("target=BIOSBEEP"));
+
+    // Read in this process: still answered with the machine gone.
+    Ref<IWbemClassObject> other, otherPack;
+    ASSERT_EQ(S_OK, c.Call(L"GetValue", L"ID", 0x10, other.Out()));
+    ASSERT_EQ("ok", Service().Cmd("power local off"));
+    *otherPack.Out() = GetPack(other.Get());
+    ASSERT_TRUE(otherPack);
+    EXPECT_EQ(45, GetInt(otherPack.Get(), L"Value1"));
+    EXPECT_EQ(kUnavailable, c.Beep());
+}
+
+TEST_F(HostedTest, ReleasesOfClassObjectsReachTheServiceWithoutAnotherCall)
+{
+    Client c;
+    ASSERT_EQ(S_OK, c.Connect()) << c.FailedStep();
+    const long before = Service().Number("live-objects");
+    {
+        Ref<IWbemClassObject> out, pack;
+        ASSERT_EQ(S_OK, c.Call(L"GetValue", L"ID", 0x10, out.Out()));
+        *pack.Out() = GetPack(out.Get());
+        EXPECT_EQ(45, GetInt(pack.Get(), L"Value1"));
+    }
+    // Nothing else is called here: the released objects go after a short quiet time.
+    long now = 0;
+    for (int k = 0; k < 300 && (now = Service().Number("live-objects")) != before; ++k)
+        Sleep(10);
+    EXPECT_EQ(before, now);
+    EXPECT_EQ("1", Service().Cmd("journal count step=get target=GetValuePackage name=Value1"));
+    EXPECT_EQ(0, Service().Number("violations"));
+}
+
 TEST_F(HostedTest, AFaultSetOnTheControlPortReachesThisProcess)
 {
     ASSERT_EQ("ok", Service().Cmd("fault getobject KVT_ACPI hr=WBEM_E_NOT_FOUND times=1"));
