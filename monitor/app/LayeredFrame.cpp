@@ -91,32 +91,41 @@ void CLayeredFrame::CopyContentToFrame() {
     memcpy(m_dibs[m_next].bits, m_dibs[kContent].bits, static_cast<size_t>(m_width) * m_height * sizeof(DWORD));
 }
 
+void CLayeredFrame::CopyContentToFrame(const RECT& part) { CopyPart(m_dibs[m_next].bits, m_dibs[kContent].bits, part); }
+
 RECT CLayeredFrame::ChangedRect() const {
-    RECT whole = {0, 0, m_width, m_height};
+    const RECT whole = {0, 0, m_width, m_height};
+    if (m_dibs[kLayer].bits && !m_bRemembers) return whole;
+    return ChangedRect(whole);
+}
+
+RECT CLayeredFrame::ChangedRect(const RECT& part) const {
     RECT none = {0, 0, 0, 0};
-    if (!m_dibs[kLayer].bits) return none;
-    if (!m_bRemembers) return whole;
+    RECT all = {0, 0, m_width, m_height}, in;
+    if (!m_dibs[kLayer].bits || !::IntersectRect(&in, &part, &all)) return none;
+    if (!m_bRemembers) return in;
     ::GdiFlush();
     const DWORD* made = m_dibs[m_next].bits;
     const DWORD* pushed = m_dibs[Shown()].bits;
-    const size_t row = static_cast<size_t>(m_width) * sizeof(DWORD);
-    auto same = [&](int y) { return memcmp(made + static_cast<size_t>(y) * m_width, pushed + static_cast<size_t>(y) * m_width, row) == 0; };
-    int top = 0;
-    while (top < m_height && same(top)) ++top;
-    if (top == m_height) return none;
-    int bottom = m_height;
+    const size_t row = static_cast<size_t>(in.right - in.left) * sizeof(DWORD);
+    auto at = [&](const DWORD* bits, int y) { return bits + static_cast<size_t>(y) * m_width + in.left; };
+    auto same = [&](int y) { return memcmp(at(made, y), at(pushed, y), row) == 0; };
+    int top = in.top;
+    while (top < in.bottom && same(top)) ++top;
+    if (top == in.bottom) return none;
+    int bottom = in.bottom;
     while (same(bottom - 1)) --bottom;
-    int left = m_width, right = 0;
+    int left = in.right, right = in.left;
     for (int y = top; y < bottom; ++y) {
         const DWORD* a = made + static_cast<size_t>(y) * m_width;
         const DWORD* b = pushed + static_cast<size_t>(y) * m_width;
-        for (int x = 0; x < left; ++x) {
+        for (int x = in.left; x < left; ++x) {
             if (a[x] != b[x]) {
                 left = x;
                 break;
             }
         }
-        for (int x = m_width - 1; x >= right; --x) {
+        for (int x = in.right - 1; x >= right; --x) {
             if (a[x] != b[x]) {
                 right = x + 1;
                 break;
@@ -125,6 +134,8 @@ RECT CLayeredFrame::ChangedRect() const {
     }
     return RECT{left, top, right, bottom};
 }
+
+void CLayeredFrame::TakeIntoShown(const RECT& part) { CopyPart(m_dibs[Shown()].bits, m_dibs[m_next].bits, part); }
 
 void CLayeredFrame::Pushed() {
     m_next = Shown();

@@ -38,10 +38,18 @@ public:
     void CopyLayerToContent(const RECT& part);
     void ContentComposed() { m_bContentKept = TRUE; }
     void CopyContentToFrame();
+    // Only `part` of it: the rest of the frame being made is left stale, for a pass that
+    // compares and pushes only there (TakeIntoShown).
+    void CopyContentToFrame(const RECT& part);
 
     // The part of the frame being made that differs from the frame pushed last: the whole
     // frame when none is remembered; empty when the two are equal.
     RECT ChangedRect() const;
+    // The same, looked for only within `part`.
+    RECT ChangedRect(const RECT& part) const;
+    // `part` of the frame being made is copied into the frame shown, which stays the shown
+    // one: pushing it then shows that part.
+    void TakeIntoShown(const RECT& part);
     BOOL Remembers() const { return m_bRemembers; }
     // The frame being made was pushed: it becomes the one shown.
     void Pushed();

@@ -208,7 +208,12 @@ LRESULT CWemQorvDlg::ComposeFrame(const RECT* part) {
             ::UnionRect(&dirty, &dirty, &band);
         }
         if (::IsRectEmpty(&dirty)) return 0;
+        const std::vector<CaretNote> before = m_caretNotes;
         ComposeContent(width, height, &dirty);
+        if (m_frame.Remembers() && !Moved()) {
+            PushPart(dirty, before);
+            return 0;
+        }
     } else {
         ComposeContent(width, height, nullptr);
     }
@@ -225,6 +230,21 @@ LRESULT CWemQorvDlg::ComposeFrame(const RECT* part) {
             m_frame.Forget();
     }
     return 0;
+}
+
+void CWemQorvDlg::PushPart(const RECT& dirty, const std::vector<CaretNote>& before) {
+    // Only the part and the places of the carets, old and new, are made, compared and
+    // pushed: elsewhere the frame on screen is the content with its carets already.
+    RECT area = dirty;
+    for (const CaretNote& note : before) ::UnionRect(&area, &area, &note.place);
+    for (const CaretNote& note : m_caretNotes) ::UnionRect(&area, &area, &note.place);
+    m_frame.CopyContentToFrame(area);
+    DrawCarets(m_frame.Dc(CLayeredFrame::kFrame));
+    ModifyStyleEx(0, WS_EX_LAYERED);
+    const RECT changed = m_frame.ChangedRect(area);
+    if (::IsRectEmpty(&changed)) return;
+    m_frame.TakeIntoShown(changed);
+    if (!PushFrame(m_frame.ShownDc(), changed)) m_frame.Forget();
 }
 
 BOOL CWemQorvDlg::BlinkCarets() {

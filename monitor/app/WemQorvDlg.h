@@ -77,6 +77,9 @@ private:
     std::wstring TitleTexts() const;
     // The noted carets, drawn through a surface on `dc`.
     void DrawCarets(HDC dc);
+    // After a pass over `dirty` of the kept content: that part (and the carets' places,
+    // `before` the pass and now) brought into the frame on screen and pushed, if it changed.
+    void PushPart(const RECT& dirty, const std::vector<CaretNote>& before);
     // A caret blink over the frame on screen; FALSE when a whole pass is needed for it.
     BOOL BlinkCarets();
     // The window is not where the last frame was pushed.

@@ -78,6 +78,31 @@ TEST(LayeredFrame, OnlyWhatDiffersFromThePushedFrameIsChanged) {
     EXPECT_EQ((RECT{0, 0, 40, 30}), frame.ChangedRect());
 }
 
+TEST(LayeredFrame, APartIsComparedAndTakenIntoTheShownFrameAlone) {
+    CLayeredFrame frame;
+    ASSERT_TRUE(frame.Prepare(40, 30));
+    frame.ClearLayer();
+    frame.CopyLayerToContent();
+    const RECT part = {10, 5, 20, 15};
+    EXPECT_EQ(part, frame.ChangedRect(part)) << "nothing pushed yet: all of the part";
+    frame.CopyContentToFrame();
+    frame.Pushed();
+
+    // The content changes inside and outside the part; only the part is made and compared.
+    ::SetPixelV(frame.Dc(CLayeredFrame::kContent), 12, 6, RGB(9, 9, 9));
+    ::SetPixelV(frame.Dc(CLayeredFrame::kContent), 30, 20, RGB(9, 9, 9));
+    frame.CopyContentToFrame(part);
+    EXPECT_EQ((RECT{12, 6, 13, 7}), frame.ChangedRect(part));
+    EXPECT_EQ((RECT{0, 0, 0, 0}), frame.ChangedRect(RECT{25, 0, 40, 30})) << "outside, the frame being made was not touched";
+    EXPECT_EQ((RECT{0, 0, 0, 0}), frame.ChangedRect(RECT{50, 50, 60, 60})) << "beyond the frame";
+
+    frame.TakeIntoShown(frame.ChangedRect(part));
+    EXPECT_EQ((RECT{0, 0, 0, 0}), frame.ChangedRect(part)) << "the shown frame has the part now";
+    // The next whole frame differs from the shown one only by what the part left out.
+    frame.CopyContentToFrame();
+    EXPECT_EQ((RECT{30, 20, 31, 21}), frame.ChangedRect());
+}
+
 TEST(LayeredFrame, TheContentStartsFromTheLayerAndTheFrameFromTheContent) {
     CLayeredFrame frame;
     ASSERT_TRUE(frame.Prepare(8, 4));
