@@ -175,7 +175,8 @@ TEST_F(DioPageTest, WorkerAsksForAFrameOnlyWhenTheLinesChangedWhileShown)
     page->ShowWindow(SW_HIDE);
     Sim("board dio inputs=0xA5");
     TickRead();
-    EXPECT_EQ(page->Pins().PinState() & 0xFF, 0xA5u);
+    // The read reached the board; the worker takes its answer in right after.
+    EXPECT_TRUE(PollUntil([&] { return (page->Pins().PinState() & 0xFF) == 0xA5u; }));
     page->ShowWindow(SW_SHOW);
     TickRepainting();
     EXPECT_EQ(PollRepaints(), 3u);
