@@ -1,21 +1,11 @@
 #include "ProxyClassObject.h"
 
-#include <cwctype>
-
 #include "Channel.h"
+#include "SimValue.h"
 
 namespace QorvSimHost {
 
 namespace {
-
-bool SameName(const wchar_t* a, const std::wstring& b)
-{
-    size_t k = 0;
-    for (; a[k] && k < b.size(); ++k)
-        if (std::towlower(a[k]) != std::towlower(b[k]))
-            return false;
-    return !a[k] && k == b.size();
-}
 
 // Nested objects of a copy: each handle is followed by that object's own copy.
 class CopyReader : public ObjectCodec {
@@ -67,10 +57,21 @@ std::shared_ptr<const ObjectCopy> ObjectCopy::Read(Reader& r, const std::string&
 
 const PropertyCopy* ObjectCopy::Find(const wchar_t* name) const
 {
+    // Compared as the service compares them.
+    const std::wstring wanted(name);
     for (const PropertyCopy& p : m_props)
-        if (SameName(name, p.name))
+        if (QorvSim::SameName(wanted, p.name))
             return &p;
     return nullptr;
+}
+
+Writer ProxyClassObject::GetRequest(LPCWSTR name, LONG flags, uint8_t want) const
+{
+    Writer w = Request(Op::Get);
+    w.WStr(name);
+    w.I32(flags);
+    w.U8(want);
+    return w;
 }
 
 std::shared_ptr<const ObjectCopy> ProxyClassObject::Copy()
@@ -81,6 +82,7 @@ std::shared_ptr<const ObjectCopy> ProxyClassObject::Copy()
 
 void ProxyClassObject::OnFinalRelease()
 {
+    // The nested objects of the copy are released after the lock is left.
     std::shared_ptr<const ObjectCopy> copy;
     {
         std::lock_guard<std::mutex> g(m_copyLock);
@@ -107,6 +109,7 @@ HRESULT STDMETHODCALLTYPE ProxyClassObject::Get(LPCWSTR wszName, LONG lFlags, VA
         return RPC_E_DISCONNECTED;
     if (pVal)
         VariantInit(pVal);
+    const uint8_t want = static_cast<uint8_t>((pVal ? 1 : 0) | (pType ? 2 : 0) | (plFlavor ? 4 : 0));
     // System properties ("__PATH" and its kind) and reads with flags always ask the service.
     const std::shared_ptr<const ObjectCopy> copy = Copy();
     const PropertyCopy* p = copy && pVal && lFlags == 0 && wszName && wszName[0] != L'_' ? copy->Find(wszName) : nullptr;
@@ -121,19 +124,13 @@ HRESULT STDMETHODCALLTYPE ProxyClassObject::Get(LPCWSTR wszName, LONG lFlags, VA
             *pType = p->type;
         if (plFlavor)
             *plFlavor = 0;
-        Writer journal = Request(Op::Get);
-        journal.WStr(wszName);
-        journal.I32(lFlags);
-        journal.U8(static_cast<uint8_t>(1 | (pType ? 2 : 0) | (plFlavor ? 4 : 0) | kGetJournalOnly));
+        Writer journal = GetRequest(wszName, lFlags, static_cast<uint8_t>(want | kGetJournalOnly));
         journal.U16(V_VT(pVal));
         journal.I32(hr);
         Channel::Instance().Post(Address(), journal);
         return hr;
     }
-    Writer w = Request(Op::Get);
-    w.WStr(wszName);
-    w.I32(lFlags);
-    w.U8(static_cast<uint8_t>((pVal ? 1 : 0) | (pType ? 2 : 0) | (plFlavor ? 4 : 0)));
+    Writer w = GetRequest(wszName, lFlags, want);
     Reader r({});
     HRESULT hr = Call(w, &r);
     if (!r.Ok())

@@ -83,6 +83,8 @@ protected:
 private:
     HRESULT NotSupported(const char* method);
     std::shared_ptr<const ObjectCopy> Copy();
+    // A Get request: the name as spelled, the flags and the want bits.
+    Writer GetRequest(LPCWSTR name, LONG flags, uint8_t want) const;
 
     // Objects that came by value (out-parameters) answer Get from this copy, as WMI's
     // objects do in the caller's process; the service still journals each read.

@@ -4,6 +4,7 @@ read from Wine's GDI+ trace (texts, and which picture went where), the board's l
 simulator."""
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -126,12 +127,34 @@ class DioPageTest(unittest.TestCase):
         self.assertTrue(self.shown(p, 0xA5, 0x0F),
                         "inputs %r outputs %r" % (p.levels(lambda k: lamp_at(0, k), self.lamp_on),
                                                   p.levels(lambda k: lamp_at(1, k), self.lamp_on)))
-        # The screen agrees with the trace on every lamp.
-        for row, levels in ((0, 0xA5), (1, 0x0F)):
-            for k in range(8):
-                x, y = lamp_at(row, k)
-                pixel = screen.getpixel((w["x"] + x + 9, w["y"] + y + 9))
-                self.assertEqual(bool(levels >> k & 1), pixel == GREEN, "row %d line %d: %r" % (row, k, pixel))
+        self.assert_screen_lamps(0xA5, 0x0F, screen)
+
+    def assert_screen_lamps(self, inputs, outputs, screen=None):
+        """The screen agrees with the trace on every lamp (a fresh screen: within a few seconds,
+        as the frame is pushed right after the pass the trace shows)."""
+        from PIL import Image
+        w = self.prog.main_window()
+
+        def wrong(image):
+            found = []
+            for row, levels in ((0, inputs), (1, outputs)):
+                for k in range(8):
+                    x, y = lamp_at(row, k)
+                    pixel = image.getpixel((w["x"] + x + 9, w["y"] + y + 9))
+                    if bool(levels >> k & 1) != (pixel == GREEN):
+                        found.append("row %d line %d: %r" % (row, k, pixel))
+            return found
+
+        if screen is not None:
+            self.assertEqual([], wrong(screen))
+            return
+        deadline = time.time() + 5
+        while True:
+            found = wrong(Image.open(self.prog.screenshot("dio-lamps")).convert("RGB"))
+            if not found or time.time() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertEqual([], found)
 
     def test_2_click_on_an_output_box_switches_its_line(self):
         self.assertTrue(self.lamp_on, "needs the lamp pictures of test 1")
@@ -162,7 +185,10 @@ class DioPageTest(unittest.TestCase):
         for inputs in (0x5A, 0xA4, 0xA5):
             before = len(passes(self.prog))
             SERVICE.cmd("board dio inputs=0x%02X" % inputs)
-            self.wait_shown(inputs, int(self.board()["outputs"], 16), after=before)
+            outputs = int(self.board()["outputs"], 16)
+            self.wait_shown(inputs, outputs, after=before)
+            # Frames of only the lines that changed reach the screen too.
+            self.assert_screen_lamps(inputs, outputs)
 
     def test_4_settings_round_trip_of_the_outputs(self):
         self.assertTrue(self.lamp_on, "needs the lamp pictures of test 1")

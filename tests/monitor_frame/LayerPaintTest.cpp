@@ -50,6 +50,31 @@ BEGIN_MESSAGE_MAP(CCaretOwner, CWnd)
     ON_MESSAGE(WM_LAYER_CARET, OnLayerCaret)
 END_MESSAGE_MAP()
 
+// A child whose caret is really drawn, red, at a place it chooses; it notes that place
+// only while it "has the focus".
+class CRedCaret : public CWnd {
+public:
+    LRESULT OnLayerPaint(WPARAM, LPARAM) {
+        if (g_pCaretNotes && m_focused) g_pCaretNotes->push_back(CaretNote{m_hWnd, m_place});
+        return 0;
+    }
+    LRESULT OnLayerCaret(WPARAM, LPARAM) {
+        if (!g_pGraphics) return 0;
+        Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0));
+        g_pGraphics->FillRectangle(&red, static_cast<INT>(m_place.left), static_cast<INT>(m_place.top),
+                                   static_cast<INT>(m_place.right - m_place.left),
+                                   static_cast<INT>(m_place.bottom - m_place.top));
+        return 0;
+    }
+    RECT m_place = {0, 0, 0, 0};
+    bool m_focused = true;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRedCaret, CWnd)
+    ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)
+    ON_MESSAGE(WM_LAYER_CARET, OnLayerCaret)
+END_MESSAGE_MAP()
+
 // One main window for the suite: hiding a shown top-level window costs Wine a two-second
 // wait for a window manager that a bare X server does not have.
 class LayerPaintTest : public ::testing::Test {
@@ -202,6 +227,34 @@ TEST_F(LayerPaintTest, APartOfTheFrameComposesOnlyTheChildrenThatReachIntoIt) {
     m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
     EXPECT_EQ(4, m_shown.m_calls);
     EXPECT_EQ(1, owner.m_draws);
+}
+
+// What the window shows at a point of its frame (the last frame pushed).
+COLORREF Shown(HWND window, int x, int y) {
+    POINT at = {x, y};
+    ::ClientToScreen(window, &at);
+    HDC screen = ::GetDC(nullptr);
+    const COLORREF c = ::GetPixel(screen, at.x, at.y);
+    ::ReleaseDC(nullptr, screen);
+    return c;
+}
+
+TEST_F(LayerPaintTest, APartPassTakesAwayACaretThatWentOutsideThePart) {
+    CRedCaret edit;
+    RECT r = {100, 350, 200, 380};
+    ASSERT_TRUE(edit.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, r, &m_dlg, 10));
+    edit.m_place = RECT{180, 355, 183, 375};
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
+    ASSERT_EQ(RGB(255, 0, 0), Shown(m_dlg.m_hWnd, 181, 365)) << "the caret is on screen";
+
+    // The edit loses the focus; a pass over its left half draws it again, without a caret:
+    // the caret, outside that half, goes from the screen too.
+    edit.m_focused = false;
+    RECT leftHalf = {100, 350, 150, 380};
+    m_dlg.SendMessage(WM_LAYER_PAINT, kPollRepaint, reinterpret_cast<LPARAM>(&leftHalf));
+    EXPECT_NE(RGB(255, 0, 0), Shown(m_dlg.m_hWnd, 181, 365));
+    edit.DestroyWindow();
+    m_dlg.SendMessage(WM_LAYER_PAINT, 0, 0);
 }
 
 TEST_F(LayerPaintTest, AChildMadeOrDestroyedBetweenPassesIsSeenByTheNext) {
