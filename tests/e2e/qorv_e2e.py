@@ -527,7 +527,18 @@ class QorvProgram(Program):
 
     def start(self):
         super().start()
-        self.main = self.wait_window(self.TITLE)
+        try:
+            self.main = self.wait_window(self.TITLE)
+        except E2EError:
+            # Now and then Wine ends a process before any of its code ran: exit code 0 and not
+            # one line in its log, not even GDI+ starting up. That is the platform failing, not
+            # the program: once more. Anything else is the program's own failure.
+            if self.proc.poll() != 0 or self.trace_lines():
+                raise
+            print("QorvPlus.exe ended before running any of its code; started once more", file=sys.stderr)
+            self.stop()
+            super().start()
+            self.main = self.wait_window(self.TITLE)
         return self
 
     # input, in window coordinates
