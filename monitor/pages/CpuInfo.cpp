@@ -154,8 +154,13 @@ int CpuInfo::CountCores(CCpuProbe& probe) {
     DWORD capacity = 0;
     SYSTEM_LOGICAL_PROCESSOR_INFORMATION* buffer = nullptr;
     DWORD error = probe.ProcessorInformation(nullptr, &length);
-    while (error == ERROR_INSUFFICIENT_BUFFER) {
+    // A few rounds cover a machine that grows between the calls; a function that keeps asking
+    // for more is given up (0 cores) rather than spinning the window thread.
+    const int kGrowRounds = 4;
+    for (int round = 0; error == ERROR_INSUFFICIENT_BUFFER; ++round) {
         free(buffer);
+        buffer = nullptr;
+        if (round == kGrowRounds) break;
         capacity = length;
         buffer = static_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION*>(malloc(capacity));
         if (!buffer) return 0;

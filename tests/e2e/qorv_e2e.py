@@ -27,7 +27,8 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPTS = os.path.join(ROOT, "scripts")
 WINE64 = "/usr/lib/wine/wine64"
-WINE32 = "/usr/lib/wine/wine"
+# QORV_WINE32 (scripts/wine-env) can make the 32-bit loader unusable for a run.
+WINE32 = os.environ.get("QORV_WINE32", "/usr/lib/wine/wine")
 SKIP = 77
 
 
@@ -76,18 +77,23 @@ def pe_machine(path):
     return out.stdout.strip()
 
 
+def cannot_run(exe):
+    """True for a 32-bit exe where this kernel cannot execute 32-bit code."""
+    if not exe or pe_machine(exe) != "i386":
+        return False
+    try:
+        return subprocess.run([WINE32, "--version"], capture_output=True).returncode != 0
+    except OSError:     # the kernel refuses to execute the 32-bit loader itself
+        return True
+
+
 def skip_if_cannot_run(*exes):
     """Exits 77 (skipped) when an exe is 32-bit and this kernel cannot run 32-bit code."""
     for exe in exes:
-        if exe and pe_machine(exe) == "i386":
-            try:
-                ok = subprocess.run([WINE32, "--version"], capture_output=True).returncode == 0
-            except OSError:     # the kernel refuses to execute the 32-bit loader itself
-                ok = False
-            if not ok:
-                print("e2e: this kernel does not execute 32-bit code; %s cannot run here"
-                      % os.path.basename(exe), file=sys.stderr)
-                sys.exit(SKIP)
+        if cannot_run(exe):
+            print("e2e: this kernel does not execute 32-bit code; %s cannot run here"
+                  % os.path.basename(exe), file=sys.stderr)
+            sys.exit(SKIP)
 
 
 def wine_env(debug="-all"):

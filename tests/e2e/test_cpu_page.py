@@ -1,10 +1,14 @@
 """The processor page, end to end: the real QorvPlus.exe under Wine against the hosted board
 simulator's demo board. After a local login on a processor whose vendor text ends in "Intel"
 the page-bar button CPU exists and the page draws its labels and this machine's processor as
-the host reports it (/proc/cpuinfo, the cache folders of /sys) where its layout puts them, read
-from Wine's GDI+ trace; on another vendor there is no CPU button. A remote login never has one."""
+the host reports it (/proc/cpuinfo, the cache folders of /sys; the vendor and brand as the
+processor itself answers them) where its layout puts them, read from Wine's GDI+ trace; on
+another vendor there is no CPU button. A remote login never has one."""
+import ctypes
+import mmap
 import os
 import re
+import struct
 import sys
 import unittest
 
@@ -93,6 +97,42 @@ def host_processor(exe):
     return blocks[0], len(cores), seen, caches
 
 
+def cpuid(leaf, subleaf=0):
+    """The processor's own answer to CPUID on this x86-64 host: (eax, ebx, ecx, edx)."""
+    code = bytes([
+        0x53,                          # push rbx
+        0x49, 0x89, 0xD0,              # mov r8, rdx      (out)
+        0x89, 0xF8,                    # mov eax, edi     (leaf)
+        0x89, 0xF1,                    # mov ecx, esi     (subleaf)
+        0x0F, 0xA2,                    # cpuid
+        0x41, 0x89, 0x00,              # mov [r8], eax
+        0x41, 0x89, 0x58, 0x04,        # mov [r8+4], ebx
+        0x41, 0x89, 0x48, 0x08,        # mov [r8+8], ecx
+        0x41, 0x89, 0x50, 0x0C,        # mov [r8+12], edx
+        0x5B,                          # pop rbx
+        0xC3])                         # ret
+    page = mmap.mmap(-1, mmap.PAGESIZE, prot=mmap.PROT_READ | mmap.PROT_WRITE | mmap.PROT_EXEC)
+    page.write(code)
+    function = ctypes.CFUNCTYPE(None, ctypes.c_uint32, ctypes.c_uint32, ctypes.POINTER(ctypes.c_uint32 * 4))(
+        ctypes.addressof(ctypes.c_char.from_buffer(page)))
+    out = (ctypes.c_uint32 * 4)()
+    function(leaf, subleaf, ctypes.byref(out))
+    return tuple(out)
+
+
+def processor_answers():
+    """The vendor text and the brand string as the processor answers them. The kernel's "model
+    name" is no yardstick for the brand: under a hypervisor it can be another text altogether
+    (seen: "AMD EPYC" where the virtual processor calls itself otherwise)."""
+    _, ebx, ecx, edx = cpuid(0)
+    vendor = struct.pack("<III", ebx, edx, ecx).decode("ascii", "replace")
+    brand = ""
+    if cpuid(0x80000000)[0] >= 0x80000004:
+        raw = b"".join(struct.pack("<IIII", *cpuid(leaf)) for leaf in (0x80000002, 0x80000003, 0x80000004))
+        brand = raw.split(b"\0")[0].decode("latin-1")
+    return vendor, brand
+
+
 def string_alignments(lines):
     """(horizontal, vertical) alignment of each GdipDrawString of the trace, in order; None
     for a drawing without a string format."""
@@ -147,7 +187,8 @@ class LocalCpuPageTest(unittest.TestCase):
     def setUpClass(cls):
         SERVICE.cmd("reset")
         cls.info, cls.cores, cls.threads, cls.caches = host_processor(ARGS.exe)
-        cls.intel = cls.info.get("vendor_id", "").endswith("Intel")
+        cls.vendor, cls.brand = processor_answers()
+        cls.intel = cls.vendor.endswith("Intel")
         cls.prog = CpuProgram(ARGS.exe, ARGS.winlist, ini="[SETUP]\nValue=1\n").start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
 
@@ -159,7 +200,7 @@ class LocalCpuPageTest(unittest.TestCase):
         main, buttons = self.prog.bar_buttons()
         self.assertIn("SETUP", buttons, "the bar is built")
         if not self.intel:
-            self.assertNotIn("CPU", buttons, "vendor %s" % self.info.get("vendor_id"))
+            self.assertNotIn("CPU", buttons, "vendor %s" % self.vendor)
             self.assertEqual([], self.prog.descendants(CPU_COMMAND))
             self.assertEqual([], self.prog.descendants(SELECTOR_ID))
             return
@@ -175,7 +216,7 @@ class LocalCpuPageTest(unittest.TestCase):
 
     def test_2_page_draws_the_labels_and_this_processor(self):
         if not self.intel:
-            self.skipTest("no processor page on vendor %s" % self.info.get("vendor_id"))
+            self.skipTest("no processor page on vendor %s" % self.vendor)
         prog = self.prog
         before = len(prog.frames())
         prog.show_page("CPU")
@@ -192,7 +233,7 @@ class LocalCpuPageTest(unittest.TestCase):
             else:
                 self.assertEqual(text, d.text)
 
-        self.assertEqual(self.info["model name"], values["szBrand"].strip())
+        self.assertEqual(self.brand.strip(), values["szBrand"].strip())
         self.assertTrue(values["szName"].strip())
         self.assertEqual(str(self.cores), values["szCores"])
         self.assertEqual(str(self.threads), values["szThreads"])

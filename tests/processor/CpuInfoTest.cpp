@@ -269,6 +269,8 @@ TEST(CpuInfo, CoresGrowAndRetryAndCountWholeRecordsOnly) {
          {{ERROR_INSUFFICIENT_BUFFER, 3, 0}, {ERROR_SUCCESS, 3, 2 * record + record / 2}}, 2, 2},
         {"another failure gives 0", {{ERROR_INVALID_FUNCTION, 4, 0}}, 0, 1},
         {"a failure after the buffer gives 0", {{ERROR_INSUFFICIENT_BUFFER, 4, 0}, {ERROR_GEN_FAILURE, 4, 0}}, 0, 2},
+        // The last step repeats: the function asks for a bigger buffer for ever.
+        {"a function that keeps asking for more is given up", {{ERROR_INSUFFICIENT_BUFFER, 4, 0}}, 0, 5},
     };
     for (const CoresCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,16 +1,26 @@
 // The identification on this machine's own processor, through the real instruction and system
-// queries, against what the operating system reports: under Wine the Linux host's
-// /proc/cpuinfo (reached as Z:\proc\cpuinfo), elsewhere the system's processor name.
+// queries. The brand is checked against the processor's own answer, read here with the
+// compiler's CPUID intrinsic: the system's processor name is no yardstick, since under a
+// hypervisor it can be another text altogether (seen: the kernel's "AMD EPYC" for a virtual
+// processor that calls itself otherwise). Counts and signature come from what the operating
+// system reports: under Wine the Linux host's /proc/cpuinfo (reached as Z:\proc\cpuinfo).
 #include <gtest/gtest.h>
+
+#include <cpuid.h>
 
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CCpuPage.h"
 
@@ -22,25 +32,33 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// The first processor's "key : value" lines of the host's /proc/cpuinfo; empty off Linux.
-std::map<std::string, std::string> HostCpuinfo() {
-    std::map<std::string, std::string> fields;
+// The "key : value" lines of each processor in the host's /proc/cpuinfo; empty off Linux.
+std::vector<std::map<std::string, std::string>> HostCpuinfo() {
+    std::vector<std::map<std::string, std::string>> processors(1);
     std::ifstream in("Z:\\proc\\cpuinfo");
     std::string line;
-    while (std::getline(in, line) && !Trim(line).empty()) {
+    while (std::getline(in, line)) {
+        if (Trim(line).empty()) {
+            if (!processors.back().empty()) processors.emplace_back();
+            continue;
+        }
         const size_t colon = line.find(':');
-        if (colon != std::string::npos) fields[Trim(line.substr(0, colon))] = Trim(line.substr(colon + 1));
+        if (colon != std::string::npos) processors.back()[Trim(line.substr(0, colon))] = Trim(line.substr(colon + 1));
     }
-    return fields;
+    if (processors.back().empty()) processors.pop_back();
+    return processors;
 }
 
-// The processor name the system keeps (Windows).
-std::string SystemProcessorName() {
-    char name[256] = "";
-    DWORD size = sizeof name;
-    ::RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-                   "ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size);
-    return name;
+// The brand string as the processor answers it (leaves 0x80000002-4), up to its first zero.
+std::string ProcessorBrand() {
+    unsigned int highest = __get_cpuid_max(0x80000000, nullptr);
+    if (highest < 0x80000004) return std::string();
+    unsigned int words[12];
+    for (unsigned int k = 0; k < 3; ++k) {
+        __get_cpuid(0x80000002 + k, &words[4 * k], &words[4 * k + 1], &words[4 * k + 2], &words[4 * k + 3]);
+    }
+    const char* bytes = reinterpret_cast<const char*>(words);
+    return std::string(bytes, strnlen(bytes, sizeof words));
 }
 
 std::string Narrow(const wchar_t* text) {
@@ -51,24 +69,39 @@ std::string Narrow(const wchar_t* text) {
 
 }  // namespace
 
-TEST(CpuOnThisMachine, BrandIsTheModelNameTheSystemReports) {
+TEST(CpuOnThisMachine, BrandIsWhatTheProcessorAnswers) {
     CCpuPage page;
     page.GatherCpuInfo();
     const CpuInfo& info = page.m_cpu[0];
-    const std::map<std::string, std::string> host = HostCpuinfo();
-    const auto model = host.find("model name");
-    // Linux shows the brand without its leading and trailing blanks.
-    const std::string reported = model != host.end() ? model->second : Trim(SystemProcessorName());
-    ASSERT_FALSE(reported.empty()) << "the system reports no processor name";
-    EXPECT_EQ(reported, Trim(Narrow(info.szBrand)));
+    const std::string brand = ProcessorBrand();
+    ASSERT_FALSE(brand.empty()) << "every x86-64 processor has the brand leaves";
+    EXPECT_EQ(brand, Narrow(info.szBrand));
+    for (const wchar_t* c = info.szBrand; *c; ++c) EXPECT_TRUE(*c >= 0x20 && *c < 0x7F) << int(*c);
     EXPECT_NE(nullptr, wcsstr(info.szInstructions, L"SSE2")) << Narrow(info.szInstructions);
-    EXPECT_NE(0, _wtoi(info.szCores));
-    EXPECT_NE(0, _wtoi(info.szThreads));
+}
+
+TEST(CpuOnThisMachine, CoresAndThreadsAsTheHostReportsThem) {
+    const std::vector<std::map<std::string, std::string>> host = HostCpuinfo();
+    if (host.empty()) GTEST_SKIP() << "no host /proc/cpuinfo (not under Wine on Linux)";
+    CCpuPage page;
+    page.GatherCpuInfo();
+    const CpuInfo& info = page.m_cpu[0];
+    // A 32-bit program sees at most 32 logical processors.
+    const size_t seen = std::min<size_t>(host.size(), sizeof(void*) == 4 ? 32 : 64);
+    std::set<std::pair<std::string, std::string>> cores;
+    for (size_t k = 0; k < seen; ++k) {
+        const auto package = host[k].find("physical id");
+        const auto core = host[k].find("core id");
+        cores.insert({package != host[k].end() ? package->second : "", core != host[k].end() ? core->second : ""});
+    }
+    EXPECT_EQ(std::to_wstring(seen), info.szThreads);
+    EXPECT_EQ(std::to_wstring(cores.size()), info.szCores);
 }
 
 TEST(CpuOnThisMachine, VendorAndSignatureAsTheHostReportsThem) {
-    const std::map<std::string, std::string> host = HostCpuinfo();
-    if (host.empty()) GTEST_SKIP() << "no host /proc/cpuinfo (not under Wine on Linux)";
+    const std::vector<std::map<std::string, std::string>> all = HostCpuinfo();
+    if (all.empty()) GTEST_SKIP() << "no host /proc/cpuinfo (not under Wine on Linux)";
+    const std::map<std::string, std::string>& host = all[0];
     char vendor[13];
     CCpuPage::VendorText(vendor);
     EXPECT_EQ(host.at("vendor_id"), vendor);

@@ -69,7 +69,13 @@ TEST_F(SensorPagesTest, TemperatureStartUpReadsLimitsAndStartsPolling)
     EXPECT_EQ(EditText(1015), L"90");
     EXPECT_EQ(EditText(1019), L"85");
     EXPECT_EQ(EditText(1022), L"246");
-    EXPECT_EQ(page->m_pToolTip->GetToolCount(), 8);
+    // One tip for each limit edit, none for the Alert boxes.
+    const std::vector<CToolText> tools = ToolTexts(page->m_pToolTip->m_hWnd);
+    ASSERT_EQ(tools.size(), 8u);
+    for (UINT i = 0; i < 8; ++i) {
+        EXPECT_EQ(tools[i].tool, Item(1015 + i)->m_hWnd) << i;
+        EXPECT_EQ(tools[i].text, L"Only enter numbers") << i;
+    }
 
     // Page coordinates of row 1's controls.
     RECT r = PageRect(1017);

@@ -3,11 +3,10 @@ layout puts them: runs the page tests' trace frames with Wine's GDI+ trace and r
 import argparse
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from qorv_e2e import SKIP, WINE32, E2EError, Program, pe_machine  # noqa: E402
+from qorv_e2e import E2EError, Program, skip_if_cannot_run  # noqa: E402
 
 TEXT = 0xFF009FB9
 RED = 0xFFFF0000
@@ -101,23 +100,11 @@ def check_fan(frame):
                            (42, 115, 31, 31)])
 
 
-def cannot_run(exe):
-    """A 32-bit program where this kernel cannot execute 32-bit code (the loader itself fails)."""
-    if pe_machine(exe) != "i386":
-        return False
-    try:
-        return subprocess.run([WINE32, "--version"], capture_output=True).returncode != 0
-    except OSError:
-        return True
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     args = parser.parse_args()
-    if cannot_run(args.exe):
-        print("this kernel does not execute 32-bit code; skipped", file=sys.stderr)
-        sys.exit(SKIP)
+    skip_if_cannot_run(args.exe)
     temperature = drawn_frames(args.exe, "TraceTemperatureFrame")
     check_temperature(temperature)
     fan = drawn_frames(args.exe, "TraceFanFrame")
