@@ -195,8 +195,8 @@ class DioPageTest(unittest.TestCase):
         SERVICE.cmd("board dio outputs=0x81")
         self.wait_shown(0xA5, 0x81)
         self.prog.save_settings()
-        # The output levels in hex, above them the input count's bit that the pin word carries.
-        self.assertEqual({"Value": "100081"}, self.prog.ini_section("DIO"))
+        # The output levels in hex, nothing else.
+        self.assertEqual({"Value": "81"}, self.prog.ini_section("DIO"))
         SERVICE.cmd("board dio outputs=0x3C")
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x3C)
@@ -204,7 +204,7 @@ class DioPageTest(unittest.TestCase):
         wait_for(lambda: self.board()["outputs"] == "0x00000081", 20, what="the saved outputs on the board")
         # The value went to the board as stored, with the write flag.
         self.assertEqual("1", SERVICE.cmd("journal count step=put target=SetDIO name=InData value=InData:VT_I4=%d"
-                                          % (0x01000000 | 0x100081)))
+                                          % 0x01000081))
         before = len(passes(self.prog))
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x81, after=before)
