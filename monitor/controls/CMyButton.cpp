@@ -12,6 +12,7 @@ BEGIN_MESSAGE_MAP(CMyButton, CButton)
     ON_WM_CLOSE()
     ON_CONTROL_REFLECT(BN_SETFOCUS, OnSetFocusNotify)
     ON_CONTROL_REFLECT(BN_KILLFOCUS, OnKillFocusNotify)
+    ON_CONTROL_REFLECT(BN_DOUBLECLICKED, OnDoubleClicked)
 END_MESSAGE_MAP()
 
 CMyButton::CMyButton() : m_rect{0, 0, 0, 0} {
@@ -86,6 +87,13 @@ void CMyButton::OnSetFocusNotify() {
 void CMyButton::OnKillFocusNotify() {
     m_bHover = FALSE;
     ShowNormalUnlessSelected();
+}
+
+// An owner-drawn button reports the second click of a double click only as BN_DOUBLECLICKED:
+// the parent gets it as the click it is.
+void CMyButton::OnDoubleClicked() {
+    ::SendMessageW(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CMyButton::OnClose() { CButton::OnClose(); }

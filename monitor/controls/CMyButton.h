@@ -1,5 +1,6 @@
 // A picture button with a caption: normal and hover looks, a sticky selected look, drawn
-// into the composed frame. A click reaches the parent as the ordinary BN_CLICKED command.
+// into the composed frame. A click reaches the parent as the ordinary BN_CLICKED command; so
+// does each click of a double click.
 #pragma once
 
 #include <winsock2.h>
@@ -50,6 +51,7 @@ protected:
     void OnClose();
     void OnSetFocusNotify();
     void OnKillFocusNotify();
+    void OnDoubleClicked();
 
     DECLARE_MESSAGE_MAP()
 

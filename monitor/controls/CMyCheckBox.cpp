@@ -8,6 +8,8 @@
 
 BEGIN_MESSAGE_MAP(CMyCheckBox, CButton)
     ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+    // An owner-drawn button reports the second click of a double click only as this.
+    ON_CONTROL_REFLECT(BN_DOUBLECLICKED, OnClicked)
     ON_CONTROL_REFLECT(BN_SETFOCUS, OnSetFocusNotify)
     ON_CONTROL_REFLECT(BN_KILLFOCUS, OnKillFocusNotify)
     ON_MESSAGE(WM_LAYER_PAINT, OnLayerPaint)

@@ -1,5 +1,6 @@
 // A check box drawn with four pictures ({unchecked, checked} x {plain, under the mouse}) and
-// a label right of the picture. Every click is reported to the parent with WM_CHECK_CHANGED.
+// a label right of the picture. Every click, each of a double click too, is reported to the
+// parent with WM_CHECK_CHANGED.
 #pragma once
 
 #include <winsock2.h>

@@ -21,6 +21,9 @@ const int kLampTop[2] = {216, 380};
 
 int LineCount(uint32_t word) { return static_cast<int>(word >> 25); }
 
+// Bits 0 to count - 1 (count 0 to 24).
+uint32_t LowBits(int count) { return (1u << count) - 1; }
+
 bool IsConnectionLoss(WmiResult r) { return r == WMI_CONNECTION_LOST || r == WMI_NOT_CONNECTED; }
 
 }  // namespace
@@ -108,7 +111,22 @@ void CDioPins::Poll()
     auto hold = m_host.LockRecords();
     if (r == WMI_OK)
         m_value[0] = read;
-    m_nPinState = (m_value[0].Value2 << m_nInputs) | m_value[0].Value1;
+    m_nPinState = PinWord(m_value[0]);
+}
+
+uint32_t CDioPins::PinWord(const ObjectValue& read) const
+{
+    // Only the lines that have a box: the count fields never pass for levels.
+    return (read.Value1 & LowBits(m_nInputs)) | ((read.Value2 & LowBits(m_nOutputs)) << m_nInputs);
+}
+
+uint32_t CDioPins::DataWord(uint32_t shown) const
+{
+    const ObjectValue& read = m_value[0];
+    const uint32_t board = LowBits(std::min(LineCount(read.Value2), kMaxPins));
+    const uint32_t boxes = LowBits(m_nOutputs);
+    // A line without a box keeps the level the board reported: nobody asked to change it.
+    return (((read.Value2 & ~boxes) | (shown & boxes)) & board) | kWriteFlag;
 }
 
 uint32_t CDioPins::TakeShownChange()
@@ -140,15 +158,16 @@ RECT CDioPins::ChangedPart(uint32_t changed, SIZE toggle, SIZE lamp) const
 LRESULT CDioPins::OnCheckChanged(WPARAM nID, LPARAM nState)
 {
     const int k = static_cast<int>((nID - kFirstPinId) & 31);
-    uint32_t wanted;
+    uint32_t wanted, data;
     ObjectValue written;
     {
         auto hold = m_host.LockRecords();
         wanted = (m_nPinState & ~(1u << k)) | (nState != 0 ? 1u << k : 0u);
+        // The output levels move down to bit 0.
+        data = DataWord(wanted >> m_nInputs);
         written = m_value[1];
     }
-    // The output levels move down to bit 0, with the write flag.
-    const WmiResult r = m_wmi.SetDIO((wanted >> m_nInputs) | kWriteFlag, &written);
+    const WmiResult r = m_wmi.SetDIO(data, &written);
     if (r == WMI_OK) {
         auto hold = m_host.LockRecords();
         m_value[1] = written;
@@ -164,7 +183,7 @@ void CDioPins::SaveSettings()
     uint32_t outputs;
     {
         auto hold = m_host.LockRecords();
-        outputs = m_nPinState >> m_nInputs;
+        outputs = (m_nPinState >> m_nInputs) & LowBits(m_nOutputs);
     }
     wchar_t text[16];
     std::swprintf(text, 16, L"%x", outputs);
@@ -179,13 +198,15 @@ void CDioPins::LoadSettings()
     const uint32_t v = LeadingHex(text);
     for (int k = 0; k < m_nOutputs; ++k)
         m_host.SetPinCheck(m_nInputs + k, (v >> k) & 1);
-    // The value goes to the board as it was stored; the next read brings the levels back.
+    // The stored levels go to the lines that have a box; the next read brings them back.
+    uint32_t data;
     ObjectValue written;
     {
         auto hold = m_host.LockRecords();
+        data = DataWord(v);
         written = m_value[1];
     }
-    if (m_wmi.SetDIO(v | kWriteFlag, &written) == WMI_OK) {
+    if (m_wmi.SetDIO(data, &written) == WMI_OK) {
         auto hold = m_host.LockRecords();
         m_value[1] = written;
     }

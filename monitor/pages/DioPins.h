@@ -84,6 +84,12 @@ public:
     static uint32_t LeadingHex(const std::wstring& text);
 
 private:
+    // The pin word of a read: the levels of the lines that have a box, inputs first.
+    uint32_t PinWord(const ObjectValue& read) const;
+    // The write of the output boxes' levels `shown` (bit k: output box k), with the write
+    // flag. Under the record lock.
+    uint32_t DataWord(uint32_t shown) const;
+
     WMIACCESS::CWmiMethod& m_wmi;
     CStatusText& m_status;
     const wchar_t* m_iniPath;   // read at each use: the program fills it after the pages exist

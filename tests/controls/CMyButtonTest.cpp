@@ -148,6 +148,20 @@ TEST_F(ButtonTest, ClickReachesTheParentAsACommand) {
     EXPECT_EQ(BN_CLICKED, HIWORD(commands[0].wParam));
 }
 
+TEST_F(ButtonTest, DoubleClickReachesTheParentAsTwoClicks) {
+    CMyButton button;
+    Look(button);
+    ASSERT_TRUE(button.Create(L"", WS_VISIBLE, RECT{100, 40, 140, 60}, &m_main, 1003, 0, 0, 0));
+    DoubleClick(button);
+    auto commands = m_main.Received(WM_COMMAND);
+    ASSERT_EQ(2u, commands.size());
+    for (const CRecordedMessage& c : commands) {
+        EXPECT_EQ(1003, LOWORD(c.wParam));
+        EXPECT_EQ(BN_CLICKED, HIWORD(c.wParam));
+        EXPECT_EQ(reinterpret_cast<LPARAM>(button.m_hWnd), c.lParam);
+    }
+}
+
 TEST_F(ButtonTest, WithTheNotifyStyleFocusDrivesTheHoverLook) {
     CMyButton button;
     Look(button);

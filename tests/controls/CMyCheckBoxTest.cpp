@@ -48,6 +48,21 @@ TEST_F(CheckBoxTest, EveryClickTogglesAndReportsTheNewState) {
     EXPECT_EQ(kChecked, Shown(100, 40));
 }
 
+TEST_F(CheckBoxTest, DoubleClickTogglesTwice) {
+    CMyCheckBox box;
+    Look(box);
+    ASSERT_TRUE(box.Create(L"", WS_VISIBLE, RECT{100, 40, 124, 64}, &m_main, 1500, 1));
+    DoubleClick(box);
+    auto changes = m_main.Received(WM_CHECK_CHANGED);
+    ASSERT_EQ(2u, changes.size());
+    EXPECT_EQ(1, changes[0].lParam);
+    EXPECT_EQ(0, changes[1].lParam);
+    EXPECT_EQ(1500u, changes[1].wParam);
+    EXPECT_FALSE(box.m_bChecked);
+    EXPECT_TRUE(m_main.Received(WM_COMMAND).empty());
+    EXPECT_EQ(kUnchecked, Shown(100, 40));
+}
+
 TEST_F(CheckBoxTest, ReadOnlyStylesReportTheUnchangedState) {
     for (DWORD readOnly : {static_cast<DWORD>(BS_RADIOBUTTON), static_cast<DWORD>(WS_GROUP)}) {
         SCOPED_TRACE(readOnly);

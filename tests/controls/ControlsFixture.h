@@ -31,6 +31,19 @@ protected:
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    // The mouse messages of a double click on a control, as the system delivers them to a
+    // window whose class takes double clicks: the second press comes as WM_LBUTTONDBLCLK.
+    static void DoubleClick(CWnd& control) {
+        RECT r;
+        control.GetClientRect(&r);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        for (UINT press : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+            control.SendMessage(press, MK_LBUTTON, at);
+            control.SendMessage(WM_LBUTTONUP, 0, at);
+        }
+        PumpPending();
+    }
+
     CTestMainWnd& m_main = SharedMainWindow();
     Cpage m_page;
 };

@@ -93,8 +93,7 @@ class ControlsTest(unittest.TestCase):
         self.assertEqual(0xFF000000, label.color)       # an absolute box: black label
         self.prog.click(*self.at(52, 162))
         self.prog.wait_drawn("check 1500 1")
-        # far enough from the first click not to make a double click of the two
-        self.prog.click(*self.at(140, 162))
+        self.prog.click(*self.at(52, 162))
         self.prog.wait_drawn("check 1500 0")
         self.away()
 

@@ -183,15 +183,19 @@ TEST_F(DioPinsTest, LayoutOfTheLineCounts)
 TEST_F(DioPinsTest, ReadBuildsThePinWordFromBothWords)
 {
     Start("in=8 out=8 inputs=0xA5 outputs=0x0F");
-    // Outputs above the inputs; the count fields stay in the bits above the pins.
-    EXPECT_EQ(m_pins->PinState(), (0x0Fu << 8) | (8u << 25) | 0xA5u);
+    // Outputs above the inputs; nothing above the pins (the count fields are no levels).
+    EXPECT_EQ(m_pins->PinState(), (0x0Fu << 8) | 0xA5u);
 
     Sim("board dio inputs=0x5A outputs=0x80");
     m_pins->Poll();
-    EXPECT_EQ(m_pins->PinState() & 0xFFFF, 0x805Au);
+    EXPECT_EQ(m_pins->PinState(), 0x805Au);
 
     Start("in=0 out=4 inputs=0 outputs=0x9");
-    EXPECT_EQ(m_pins->PinState(), (4u << 25) | 0x9u);
+    EXPECT_EQ(m_pins->PinState(), 0x9u);
+
+    // The ninth output line has no box: 16 + 8 pins.
+    Start("in=16 out=9 inputs=0x8001 outputs=0x1FF");
+    EXPECT_EQ(m_pins->PinState(), 0xFF8001u);
 }
 
 TEST_F(DioPinsTest, StatusTextClearedByAReadUnlessTheBoardHasNoDigitalLines)
@@ -302,10 +306,9 @@ TEST_F(DioPinsTest, RepaintPartCoversTheBoxesAndLampsOfTheChangedLinesOnly)
 TEST_F(DioPinsTest, ClickWritesTheOutputsWithTheWriteFlag)
 {
     Start("in=8 out=8 inputs=0xA5 outputs=0");
-    // Output box 2 (entry 10) checked by the click: 0x01000004 and the input count's bit
-    // that lies above the outputs in the pin word.
+    // Output box 2 (entry 10) checked by the click.
     EXPECT_EQ(m_pins->OnCheckChanged(1500 + 8 + 2, 1), 0);
-    EXPECT_EQ(LastDataWord(), 0x01000004u | ((8u << 25) >> 8));
+    EXPECT_EQ(LastDataWord(), 0x01000004u);
     EXPECT_EQ(BoardOutputs(), 0x04u);
     EXPECT_EQ((m_pins->PinState() >> 10) & 1, 1u);
     EXPECT_EQ(m_host.redraws, 1);
@@ -320,8 +323,40 @@ TEST_F(DioPinsTest, ClickWritesTheOutputsWithTheWriteFlag)
     const long writes = SetDioCalls();
     m_pins->OnCheckChanged(1500 + 0, 1);
     EXPECT_EQ(SetDioCalls(), writes + 1);
-    EXPECT_EQ(LastDataWord(), 0x01000081u | ((8u << 25) >> 8));
+    EXPECT_EQ(LastDataWord(), 0x01000081u);
     EXPECT_EQ(BoardOutputs(), 0x81u);
+}
+
+// A write drives the output lines that have a box as the boxes show them and leaves every other
+// line of the board as the last read found it; the line counts never pass for levels.
+TEST_F(DioPinsTest, ClickWritesOnlyTheLevelsOfTheBoardsOutputLines)
+{
+    const struct {
+        const char* board;
+        int box;            // entry of the pin box clicked
+        int state;          // its state after the click
+        uint32_t word;      // the data word written
+        uint32_t outputs;   // the board's outputs afterwards
+        uint32_t pins;      // the pin word after the next read
+    } cases[] = {
+        // Output 1 switched on.
+        {"in=16 out=16 inputs=0 outputs=0", 16, 1, 0x01000001, 0x1, 0x10000},
+        {"in=12 out=12 inputs=0xFFF outputs=0x800", 12, 1, 0x01000801, 0x801, 0x801FFF},
+        {"in=20 out=4 inputs=0 outputs=0x8", 20, 1, 0x01000009, 0x9, 0x900000},
+        // 16 inputs leave boxes for 8 of 12 outputs: lines 9 to 12 keep their levels.
+        {"in=16 out=12 inputs=0 outputs=0xA00", 17, 1, 0x01000A02, 0xA02, 0x20000},
+        // 24 inputs take every box: a click on an input writes the board's levels once more.
+        {"in=24 out=8 inputs=0x800001 outputs=0x41", 0, 1, 0x01000041, 0x41, 0x800001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        Start(c.board);
+        EXPECT_EQ(m_pins->OnCheckChanged(1500 + c.box, c.state), 0);
+        EXPECT_EQ(LastDataWord(), c.word);
+        EXPECT_EQ(BoardOutputs(), c.outputs);
+        m_pins->Poll();
+        EXPECT_EQ(m_pins->PinState(), c.pins);
+    }
 }
 
 TEST_F(DioPinsTest, FailedWriteLeavesTheBoxToThePinWord)
@@ -342,7 +377,7 @@ TEST_F(DioPinsTest, FailedWriteLeavesTheBoxToThePinWord)
     EXPECT_EQ(m_host.pins[1], 0);
 }
 
-TEST_F(DioPinsTest, LoadSetsTheOutputBoxesAndWritesTheValueAsStored)
+TEST_F(DioPinsTest, LoadSetsTheOutputBoxesAndWritesTheirLevels)
 {
     Start("in=8 out=4 inputs=0xA5 outputs=0");
     const uint32_t before = m_pins->PinState();
@@ -376,22 +411,53 @@ TEST_F(DioPinsTest, LoadSetsTheOutputBoxesAndWritesTheValueAsStored)
     EXPECT_EQ(m_host.pins[8], 1);
 }
 
-TEST_F(DioPinsTest, SaveWritesTheOutputLevelsInHexAndLoadWritesThemBackUnchanged)
+// A stored value drives only the output lines that have a box; the others keep their levels.
+TEST_F(DioPinsTest, LoadOfAValueWithHighBitsDrivesOnlyTheBoxedLines)
+{
+    const struct {
+        const char* board;
+        const wchar_t* stored;
+        uint32_t word;      // the data word written
+        uint32_t outputs;   // the board's outputs afterwards
+    } cases[] = {
+        // What an earlier version saved: the input count's bit above outputs 0 and 2.
+        {"in=8 out=8 outputs=0", L"100005", 0x01000005, 0x05},
+        // 8 inputs leave boxes for 16 of 24 outputs.
+        {"in=8 out=24 outputs=0", L"ffffff", 0x0100FFFF, 0xFFFF},
+        {"in=16 out=12 outputs=0", L"fffff0a", 0x0100000A, 0x0A},
+        {"in=16 out=12 outputs=0x500", L"0", 0x01000500, 0x500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        Start(c.board);
+        WritePrivateProfileStringW(L"DIO", L"Value", c.stored, m_iniPath.c_str());
+        m_pins->LoadSettings();
+        EXPECT_EQ(LastDataWord(), c.word);
+        EXPECT_EQ(BoardOutputs(), c.outputs);
+    }
+}
+
+TEST_F(DioPinsTest, SaveWritesTheOutputLevelsInHexAndLoadWritesThemBack)
 {
     Start("in=8 out=8 inputs=0xA5 outputs=0x05");
     m_pins->SaveSettings();
-    // Outputs 0 and 2 high; above them the input count's bit of the pin word.
-    EXPECT_EQ(Ini(), "100005");
+    // Outputs 0 and 2 high, nothing above them.
+    EXPECT_EQ(Ini(), "5");
 
     Sim("board dio outputs=0");
     m_pins->Poll();
     m_pins->LoadSettings();
-    EXPECT_EQ(LastDataWord(), 0x01100005u);
+    EXPECT_EQ(LastDataWord(), 0x01000005u);
     EXPECT_EQ(BoardOutputs(), 0x05u);
 
     Start("in=0 out=12 outputs=0xABC");
     m_pins->SaveSettings();
-    EXPECT_EQ(Ini(), "18000abc");
+    EXPECT_EQ(Ini(), "abc");
+
+    // Only the lines that have a box: 8 of 12 outputs.
+    Start("in=16 out=12 outputs=0xF05");
+    m_pins->SaveSettings();
+    EXPECT_EQ(Ini(), "5");
 }
 
 TEST(DioHexValue, LeadingHexadecimalNumber)

@@ -507,6 +507,11 @@ class Program:
         self.move_mouse(x, y)
         self.xdo("click", button)
 
+    def double_click(self, x, y, button=1):
+        # the second press well within the double-click time
+        self.move_mouse(x, y)
+        self.xdo("click", "--repeat", 2, "--delay", 80, button)
+
     def key(self, *keys):
         self.xdo("key", "--delay", 50, *keys)
 
@@ -551,6 +556,10 @@ class QorvProgram(Program):
     def click_at(self, point):
         w = self.main_window()
         self.click(w["x"] + point[0], w["y"] + point[1])
+
+    def double_click_at(self, point):
+        w = self.main_window()
+        self.double_click(w["x"] + point[0], w["y"] + point[1])
 
     def type_into(self, point, text):
         self.click_at(point)

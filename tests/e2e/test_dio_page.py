@@ -3,6 +3,7 @@ demo board (8 inputs at 0xA5, 8 outputs at 0x0F), logged in automatically. What 
 read from Wine's GDI+ trace (texts, and which picture went where), the board's lines from the
 simulator."""
 import os
+import re
 import sys
 import time
 import unittest
@@ -161,14 +162,13 @@ class DioPageTest(unittest.TestCase):
         before = len(passes(self.prog))
         SERVICE.cmd("board dio outputs=0")
         self.wait_shown(0xA5, 0x00, after=before)
-        # Two points of the box further apart than a double click allows: two single clicks.
         x, y = toggle_at(1, 2)
-        self.prog.click_at((x + 5, y + 5))
+        self.prog.click_at((x + 11, y + 11))
         wait_for(lambda: self.board()["outputs"] == "0x00000004", 20, what="output line 2 high")
         self.wait_shown(0xA5, 0x04, after=before)
 
         before = len(passes(self.prog))
-        self.prog.click_at((x + 16, y + 16))
+        self.prog.click_at((x + 11, y + 11))
         wait_for(lambda: self.board()["outputs"] == "0x00000000", 20, what="output line 2 low")
         self.wait_shown(0xA5, 0x00, after=before)
 
@@ -178,6 +178,32 @@ class DioPageTest(unittest.TestCase):
         self.prog.click_at((x + 11, y + 11))
         wait_for(lambda: int(self.board()["writes"]) > writes, 20, what="the outputs written again")
         self.assertEqual("0x00000000", self.board()["outputs"])
+        self.prog.move_mouse(0, 0)
+
+    def written_words(self):
+        """The data words of the writes so far, oldest first: on 8 output lines 0x01000000 to
+        0x010000FF, 16777216 to 16777471 (the reads put 0)."""
+        dump = SERVICE.cmd("journal dump step=put target=SetDIO name=InData value=InData:VT_I4=1677*")
+        return [int(v) for v in re.findall(r"value=InData:VT_I4=(\d+)", dump)]
+
+    def test_2b_double_click_on_an_output_box_switches_its_line_twice(self):
+        self.assertTrue(self.lamp_on, "needs the lamp pictures of test 1")
+        SERVICE.cmd("board dio outputs=0")
+        self.wait_shown(0xA5, 0x00)
+        writes = int(self.board()["writes"])
+        words = len(self.written_words())
+        before = len(passes(self.prog))
+        x, y = toggle_at(1, 2)
+        self.prog.double_click_at((x + 11, y + 11))
+        wait_for(lambda: int(self.board()["writes"]) >= writes + 2, 20, what="two writes")
+        self.assertEqual([0x01000004, 0x01000000], self.written_words()[words:])
+        self.assertEqual("0x00000000", self.board()["outputs"])
+
+        def high_then_low():
+            shown = [p for p in passes(self.prog)[before:] if p.is_dio()]
+            high = next((i for i, p in enumerate(shown) if self.shown(p, 0xA5, 0x04)), None)
+            return high is not None and any(self.shown(p, 0xA5, 0x00) for p in shown[high + 1:])
+        wait_for(high_then_low, 30, interval=0.3, what="output line 2 shown high, then low again")
         self.prog.move_mouse(0, 0)
 
     def test_3_input_changes_show_within_a_few_reads(self):
@@ -195,8 +221,8 @@ class DioPageTest(unittest.TestCase):
         SERVICE.cmd("board dio outputs=0x81")
         self.wait_shown(0xA5, 0x81)
         self.prog.save_settings()
-        # The output levels in hex, above them the input count's bit that the pin word carries.
-        self.assertEqual({"Value": "100081"}, self.prog.ini_section("DIO"))
+        # The output levels in hex, nothing else.
+        self.assertEqual({"Value": "81"}, self.prog.ini_section("DIO"))
         SERVICE.cmd("board dio outputs=0x3C")
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x3C)
@@ -204,7 +230,7 @@ class DioPageTest(unittest.TestCase):
         wait_for(lambda: self.board()["outputs"] == "0x00000081", 20, what="the saved outputs on the board")
         # The value went to the board as stored, with the write flag.
         self.assertEqual("1", SERVICE.cmd("journal count step=put target=SetDIO name=InData value=InData:VT_I4=%d"
-                                          % (0x01000000 | 0x100081)))
+                                          % 0x01000081))
         before = len(passes(self.prog))
         self.prog.show_page("DIO")
         self.wait_shown(0xA5, 0x81, after=before)

@@ -192,9 +192,6 @@ class SmartFanPageTest(unittest.TestCase):
         SERVICE.cmd("power local off")
         try:
             before = len(prog.frames())
-            # A click elsewhere first: a second click on the owner-drawn button soon after the
-            # last one would be a double click, which is no BN_CLICKED.
-            prog.click_at(MANUAL_RADIO)
             prog.click_at(SET_BUTTON)
             frame = prog.wait_frame(lambda f: prog.status_of(f) == "Server is OFF Line" and find(f, "Set"), 30,
                                     after=before, what="Server is OFF Line after Set")

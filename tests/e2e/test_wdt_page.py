@@ -78,15 +78,8 @@ class WdtPageTest(unittest.TestCase):
             return s and c and [d for d in f if d.text == "Watch Dog Timer(WDT)"]
         return self.prog.wait_frame(shown, timeout, after=after, what=what or "the page showing %r" % state)
 
-    last_click = 0.0
-
     def click_start(self):
-        # Two clicks on the button within the double-click time would make one double click.
-        pause = WdtPageTest.last_click + 0.8 - time.monotonic()
-        if pause > 0:
-            time.sleep(pause)
         self.prog.click_at(centre(START_BUTTON))
-        WdtPageTest.last_click = time.monotonic()
 
     def type_timeout(self, digits):
         self.prog.click_at(centre(FIELD))
