@@ -105,16 +105,20 @@ class WdtPageTest(unittest.TestCase):
             d = [d for d in frame if d.text == text and (d.x, d.y) == at][-1]
             self.assertEqual((20, True, "Arial", TEXT, 0, 0), (d.size, d.bold, d.family, d.color, d.w, d.h), text)
         self.assertTrue([d for d in frame if d.text == "30" and inside(d, FIELD)], "the loaded timeout")
-        # Reloaded every 3 s, with the timeout and unit the start sent.
-        now = wait_board("reloaded", timeout=30, reloads_from=0)
-        self.assertEqual(now["reloads"], SERVICE.cmd(
-            "journal count step=execmethod method=SetWDT in={Pack:VT_UNKNOWN={ID:VT_I4=1,Value1:VT_I4=30,Value2:VT_I4=1}}"))
+        # Reloaded every 3 s (with what the start sent: test 2, once the reloads ended).
+        wait_board("reloaded", timeout=30, reloads_from=0)
 
     def test_2_stop(self):
         before = len(self.prog.frames())
         self.click_start()
         wait_board("stopped", running="no", stops=1)
         self.page_frame("WDT is Stopped", after=before, caption="Start")
+        # No reload goes out once stopped, so the counts are final: every reload the board
+        # counted carried the timeout and unit of the start.
+        reloads = board()["reloads"]
+        self.assertNotEqual("0", reloads)
+        self.assertEqual(reloads, SERVICE.cmd(
+            "journal count step=execmethod method=SetWDT in={Pack:VT_UNKNOWN={ID:VT_I4=1,Value1:VT_I4=30,Value2:VT_I4=1}}"))
 
     def test_3_five_seconds_with_reloads_never_run_out(self):
         self.type_timeout("5")

@@ -188,6 +188,7 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.text) + (c.closed ? " 8" : " 17"));
         Arrange(c.command);
+        m_startText.Set(L"earlier start");
         if (c.closed)
             m_wmi.Close();
         else
@@ -212,8 +213,8 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
             EXPECT_EQ(m_host.Count(L"lost with status \"\""), 1);
             EXPECT_EQ(m_host.Captions().back(), c.caption);
             EXPECT_EQ(m_host.timerPeriod, c.command == kStop ? 2000u : 0u);
-            EXPECT_TRUE(m_startText.IsEmpty() || c.command == kStop);
         }
+        EXPECT_EQ(m_startText.Get(), L"earlier start") << "no start was seen";
     }
 }
 
