@@ -8,6 +8,7 @@
 const wchar_t CWatchdog::kStartFail[] = L"Start WTD Fail.";
 const wchar_t CWatchdog::kStopFail[] = L"Stop WTD Fail.";
 const wchar_t CWatchdog::kReloadFail[] = L"Reload WTD Fail.";
+const wchar_t CWatchdog::kStartNoAnswer[] = L"Start No Answer.";
 
 namespace {
 
@@ -243,10 +244,10 @@ void CWatchdog::Start(bool restart)
     if (timeout != 0)
         m_host.SetCaption(L"Starting");
     const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
-    if (outcome != kDone) {
+    if (outcome == kNotExecuted || outcome == kOffline) {
         // A failed restart leaves the watchdog running as it was: the page goes on reloading
-        // it with what the last start sent, at once when the board refused, else after the
-        // next reconnection.
+        // it with what the last start sent, at once when the command never reached the
+        // board, else after the next reconnection.
         m_host.SetCaption(restart ? L"Stop" : L"Start");
         SetFailure(kStartFail);
         if (outcome == kOffline) {
@@ -268,14 +269,22 @@ void CWatchdog::Start(bool restart)
         ShowStopped();
         return;
     }
+    // A start that may have reached the board counts as running: it is reloaded and can be
+    // stopped, so a watchdog that did start never runs out unseen.
+    const bool answered = outcome == kDone;
     {
         auto hold = m_host.LockRecords();
+        const UINT period = ReloadPeriod(typed, static_cast<uint32_t>(timeout), unit);
+        // Unknown whether a restart took: often enough for the old watchdog and the new one.
+        const bool either = restart && !answered && *m_records.running;
+        m_nReloadPeriod = either ? std::min(m_nReloadPeriod, period) : period;
         m_nSentTimeout = static_cast<uint32_t>(timeout);
         m_nSentUnit = unit;
-        m_nReloadPeriod = ReloadPeriod(typed, m_nSentTimeout, unit);
         m_bReloadHalted = false;
         *m_records.running = TRUE;
-        *m_records.failed = FALSE;
+        *m_records.failed = answered ? FALSE : TRUE;
+        if (!answered)
+            *m_records.message = kStartNoAnswer;
     }
     m_host.SyncControls();
     CString text;
@@ -352,7 +361,7 @@ void CWatchdog::Reload()
         return;
     }
     SetFailure(kReloadFail);
-    if (outcome == kRefused) {
+    if (outcome != kOffline) {
         m_host.RequestRedraw();
         return;
     }
@@ -390,11 +399,22 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
         auto hold = m_host.LockRecords();
         *m_records.command = command;
     }
-    if (result == WMI_NOT_CONNECTED || result == WMI_CONNECTION_LOST)
+    // The status carries nothing for a set or a reload: the result alone decides.
+    switch (result) {
+    case WMI_OK:
+        return kDone;
+    case WMI_NOT_CONNECTED:
+    case WMI_CONNECTION_LOST:
         return kOffline;
-    // Any other failure, and a command the firmware answers with a status of its own, did not
-    // take effect.
-    return result == WMI_OK && command.status == 0 ? kDone : kRefused;
+    case WMI_GET_METHOD_FAILED:
+    case WMI_SPAWN_FAILED:
+    case WMI_PACKAGE_CLASS_FAILED:
+        // Failed before the method was executed.
+        return kNotExecuted;
+    default:
+        // Executed, or perhaps executed, without an answer.
+        return kUnknown;
+    }
 }
 
 void CWatchdog::SetFailure(const wchar_t* text)

@@ -150,12 +150,29 @@ class WdtPageTest(unittest.TestCase):
         wait_board("stopped by the page", stops=3)
         self.page_frame("WDT is Stopped", after=before, caption="Start")
 
-    def test_5_board_off_while_running_then_started_anew(self):
-        prog = self.prog
+    def test_5_start_without_an_answer_is_reloaded_and_stopped(self):
         self.type_timeout("20")
-        prog.click_at(RELOAD_BOX)
+        self.prog.click_at(RELOAD_BOX)
+        SERVICE.cmd("fault execmethod SetWDT mode=noout times=1")
+        before = len(self.prog.frames())
         self.click_start()
-        wait_board("started for 20 s", running="yes", timeout=20, starts=4)
+        started = wait_board("started, its answer lost", running="yes", timeout=20, starts=4)
+        self.page_frame("Start No Answer.", after=before, caption="Stop")
+        # Reloaded every 2 s: twice 15 s of a 20 s countdown with a reload between never run out.
+        for _ in range(2):
+            SERVICE.cmd("board wdt elapse=15")
+            wait_board("reloaded after 15 s", reloads_from=int(board()["reloads"]))
+        now = board()
+        self.assertEqual(("yes", started["expiries"]), (now["running"], now["expiries"]))
+        before = len(self.prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=4)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
+    def test_6_board_off_while_running_then_started_anew(self):
+        prog = self.prog
+        self.click_start()   # 20 s with reloads, as test 5 left it
+        wait_board("started for 20 s", running="yes", timeout=20, starts=5)
         before = len(prog.frames())
         SERVICE.cmd("power local off")
         frame = self.page_frame("Reload WTD Fail.", after=before, caption="Stop", what="the failed reload")
@@ -164,12 +181,12 @@ class WdtPageTest(unittest.TestCase):
                         what="Server is OFF Line after the board went off")
         before = len(prog.frames())
         SERVICE.cmd("power local on")
-        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=5)
+        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=6)
         self.assertEqual(("20", "0"), (now["timeout"], now["unit"]))
         self.page_frame("WDT is Running", after=before, caption="Stop", timeout=60)
         wait_board("reloaded again", timeout=30, reloads_from=int(now["reloads"]))
 
-    def test_6_event_list_shows_when_the_watchdog_last_started(self):
+    def test_7_event_list_shows_when_the_watchdog_last_started(self):
         prog = self.prog
         before = len(prog.frames())
         prog.show_page("Event")
@@ -187,9 +204,9 @@ class WdtPageTest(unittest.TestCase):
         self.assertEqual(180 + 30 * (len(alarms) - 1), d.y)
         self.assertEqual((15, 3), (d.size, d.unit), "15 points")
 
-    def test_7_settings_saved_and_loaded_through_the_setup_page(self):
+    def test_8_settings_saved_and_loaded_through_the_setup_page(self):
         prog = self.prog
-        # Running with 20 s and reloads (test 5).
+        # Running with 20 s and reloads (test 6).
         prog.save_settings()
         self.assertEqual("20 1 1 1", prog.ini_section("WDT")["Value"])
 
