@@ -50,7 +50,8 @@ int CWatchdog::Detect()
     *m_records.command = command;
     if (command.status == -1)
         return -1;
-    if (command.status != 0)
+    // 0, and any other answer below 1, reports no maximum.
+    if (command.status > 0)
         *m_records.maxTimeout = command.status;
     return 0;
 }
@@ -126,9 +127,9 @@ void CWatchdog::LoadSettings()
     if (fields[0] > 0)
         m_host.SetTimeoutText(std::to_wstring(fields[0]));
     OnCheckChanged(fields[1] != 0 ? kBySecondId : kByMinuteId, 0);
-    // The box only: the reload timer follows at the next start.
-    m_host.ShowReloadCheck(fields[2]);
-    m_bReload = fields[2] != 0;
+    // As a click on the box: a running watchdog is reloaded exactly while the box is checked.
+    m_host.ShowReloadCheck(fields[2] != 0 ? 1 : 0);
+    OnCheckChanged(kReloadId, fields[2]);
     if (fields[3] != 0)
         Post(kLoad);
 }

@@ -41,11 +41,18 @@ TEST_F(WatchdogTest, QueryGivesTheRangeAndTheClamp)
     EXPECT_EQ(Sent().back(), Command(0, 120, 0));
     EXPECT_EQ(m_host.GetTimeoutText(), L"200");
 
-    // No maximum reported: 255 stays.
-    Sim("board wdt present max=0");
-    m_maxTimeout = CWatchdog::kDefaultMaxTimeout;
-    Open();
-    EXPECT_EQ(Dog().GetView().range, L"WDT(0~255)");
+    // No maximum reported: 255 stays. An answer below -1 is no maximum either.
+    for (const char* answer : {"0", "-2", "-2147483648"}) {
+        SCOPED_TRACE(answer);
+        Fresh();
+        Sim(std::string("board wdt present max=") + answer);
+        m_maxTimeout = CWatchdog::kDefaultMaxTimeout;
+        Open();
+        EXPECT_EQ(Dog().GetView().range, L"WDT(0~255)");
+        Prepare(L"300");
+        Click();
+        EXPECT_EQ(Sent().back(), Command(0, 255, 0));
+    }
 }
 
 TEST_F(WatchdogTest, StartWithAnEmptyFieldSendsAStopAndStaysStopped)
@@ -448,6 +455,35 @@ TEST_F(WatchdogTest, LoadStartsForThirtyMinutes)
     // And back: the page saves what it loaded.
     Dog().SaveSettings();
     EXPECT_EQ(IniValue(), "30 0 1 1");
+}
+
+// After a load the reload box and the reload timer agree, running or not.
+TEST_F(WatchdogTest, LoadedReloadBoxAndTimerAgree)
+{
+    const struct {
+        bool running;
+        bool reloading;   // the box before the load
+        const char* value;
+        int box;
+        UINT timer;
+    } cases[] = {
+        {true, false, "20 1 1 0", 1, 2000},
+        {true, true, "20 1 0 0", 0, 0},
+        {false, false, "20 1 1 0", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.running ? " running" : " stopped"));
+        Fresh();
+        if (c.running)
+            StartRunning(L"20", false, c.reloading);
+        else
+            Prepare(L"20", false, c.reloading);
+        WriteIni(c.value);
+        Dog().LoadSettings();
+        Dog().WaitForCommands();
+        EXPECT_EQ(m_host.reloadBox, c.box);
+        EXPECT_EQ(m_host.timerPeriod, c.timer);
+    }
 }
 
 // Fields a value lacks read as 0; a timeout of 0 keeps the field.
