@@ -8,6 +8,7 @@
 const wchar_t CWatchdog::kStartFail[] = L"Start WTD Fail.";
 const wchar_t CWatchdog::kStopFail[] = L"Stop WTD Fail.";
 const wchar_t CWatchdog::kReloadFail[] = L"Reload WTD Fail.";
+const wchar_t CWatchdog::kStartNoAnswer[] = L"Start No Answer.";
 
 namespace {
 
@@ -49,7 +50,8 @@ int CWatchdog::Detect()
     *m_records.command = command;
     if (command.status == -1)
         return -1;
-    if (command.status != 0)
+    // 0, and any other answer below 1, reports no maximum.
+    if (command.status > 0)
         *m_records.maxTimeout = command.status;
     return 0;
 }
@@ -125,9 +127,9 @@ void CWatchdog::LoadSettings()
     if (fields[0] > 0)
         m_host.SetTimeoutText(std::to_wstring(fields[0]));
     OnCheckChanged(fields[1] != 0 ? kBySecondId : kByMinuteId, 0);
-    // The box only: the reload timer follows at the next start.
-    m_host.ShowReloadCheck(fields[2]);
-    m_bReload = fields[2] != 0;
+    // As a click on the box: a running watchdog is reloaded exactly while the box is checked.
+    m_host.ShowReloadCheck(fields[2] != 0 ? 1 : 0);
+    OnCheckChanged(kReloadId, fields[2]);
     if (fields[3] != 0)
         Post(kLoad);
 }
@@ -243,10 +245,10 @@ void CWatchdog::Start(bool restart)
     if (timeout != 0)
         m_host.SetCaption(L"Starting");
     const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
-    if (outcome != kDone) {
+    if (outcome == kNotExecuted || outcome == kOffline) {
         // A failed restart leaves the watchdog running as it was: the page goes on reloading
-        // it with what the last start sent, at once when the board refused, else after the
-        // next reconnection.
+        // it with what the last start sent, at once when the command never reached the
+        // board, else after the next reconnection.
         m_host.SetCaption(restart ? L"Stop" : L"Start");
         SetFailure(kStartFail);
         if (outcome == kOffline) {
@@ -268,14 +270,22 @@ void CWatchdog::Start(bool restart)
         ShowStopped();
         return;
     }
+    // A start that may have reached the board counts as running: it is reloaded and can be
+    // stopped, so a watchdog that did start never runs out unseen.
+    const bool answered = outcome == kDone;
     {
         auto hold = m_host.LockRecords();
+        const UINT period = ReloadPeriod(typed, static_cast<uint32_t>(timeout), unit);
+        // Unknown whether a restart took: often enough for the old watchdog and the new one.
+        const bool either = restart && !answered && *m_records.running;
+        m_nReloadPeriod = either ? std::min(m_nReloadPeriod, period) : period;
         m_nSentTimeout = static_cast<uint32_t>(timeout);
         m_nSentUnit = unit;
-        m_nReloadPeriod = ReloadPeriod(typed, m_nSentTimeout, unit);
         m_bReloadHalted = false;
         *m_records.running = TRUE;
-        *m_records.failed = FALSE;
+        *m_records.failed = answered ? FALSE : TRUE;
+        if (!answered)
+            *m_records.message = kStartNoAnswer;
     }
     m_host.SyncControls();
     CString text;
@@ -352,7 +362,7 @@ void CWatchdog::Reload()
         return;
     }
     SetFailure(kReloadFail);
-    if (outcome == kRefused) {
+    if (outcome != kOffline) {
         m_host.RequestRedraw();
         return;
     }
@@ -390,11 +400,22 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
         auto hold = m_host.LockRecords();
         *m_records.command = command;
     }
-    if (result == WMI_NOT_CONNECTED || result == WMI_CONNECTION_LOST)
+    // The status carries nothing for a set or a reload: the result alone decides.
+    switch (result) {
+    case WMI_OK:
+        return kDone;
+    case WMI_NOT_CONNECTED:
+    case WMI_CONNECTION_LOST:
         return kOffline;
-    // Any other failure, and a command the firmware answers with a status of its own, did not
-    // take effect.
-    return result == WMI_OK && command.status == 0 ? kDone : kRefused;
+    case WMI_GET_METHOD_FAILED:
+    case WMI_SPAWN_FAILED:
+    case WMI_PACKAGE_CLASS_FAILED:
+        // Failed before the method was executed.
+        return kNotExecuted;
+    default:
+        // Executed, or perhaps executed, without an answer.
+        return kUnknown;
+    }
 }
 
 void CWatchdog::SetFailure(const wchar_t* text)

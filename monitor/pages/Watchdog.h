@@ -95,11 +95,13 @@ public:
     static const wchar_t kStartFail[];    // "Start WTD Fail."
     static const wchar_t kStopFail[];     // "Stop WTD Fail."
     static const wchar_t kReloadFail[];   // "Reload WTD Fail."
+    static const wchar_t kStartNoAnswer[];   // "Start No Answer."
 
 private:
     // What a start/stop thread is asked to do, in the order of strength when merged.
     enum Request { kClick, kRestart, kLoad };
-    enum Outcome { kDone, kRefused, kOffline };
+    // kNotExecuted: failed before the firmware method ran; kUnknown: it may have run.
+    enum Outcome { kDone, kNotExecuted, kUnknown, kOffline };
 
     static DWORD WINAPI StartStopThreadProc(LPVOID watchdog);
     BOOL Post(Request request);

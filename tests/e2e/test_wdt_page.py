@@ -98,16 +98,20 @@ class WdtPageTest(unittest.TestCase):
             d = [d for d in frame if d.text == text and (d.x, d.y) == at][-1]
             self.assertEqual((20, True, "Arial", TEXT, 0, 0), (d.size, d.bold, d.family, d.color, d.w, d.h), text)
         self.assertTrue([d for d in frame if d.text == "30" and inside(d, FIELD)], "the loaded timeout")
-        # Reloaded every 3 s, with the timeout and unit the start sent.
-        now = wait_board("reloaded", timeout=30, reloads_from=0)
-        self.assertEqual(now["reloads"], SERVICE.cmd(
-            "journal count step=execmethod method=SetWDT in={Pack:VT_UNKNOWN={ID:VT_I4=1,Value1:VT_I4=30,Value2:VT_I4=1}}"))
+        # Reloaded every 3 s (with what the start sent: test 2, once the reloads ended).
+        wait_board("reloaded", timeout=30, reloads_from=0)
 
     def test_2_stop(self):
         before = len(self.prog.frames())
         self.click_start()
         wait_board("stopped", running="no", stops=1)
         self.page_frame("WDT is Stopped", after=before, caption="Start")
+        # No reload goes out once stopped, so the counts are final: every reload the board
+        # counted carried the timeout and unit of the start.
+        reloads = board()["reloads"]
+        self.assertNotEqual("0", reloads)
+        self.assertEqual(reloads, SERVICE.cmd(
+            "journal count step=execmethod method=SetWDT in={Pack:VT_UNKNOWN={ID:VT_I4=1,Value1:VT_I4=30,Value2:VT_I4=1}}"))
 
     def test_3_five_seconds_with_reloads_never_run_out(self):
         self.type_timeout("5")
@@ -139,12 +143,29 @@ class WdtPageTest(unittest.TestCase):
         wait_board("stopped by the page", stops=3)
         self.page_frame("WDT is Stopped", after=before, caption="Start")
 
-    def test_5_board_off_while_running_then_started_anew(self):
-        prog = self.prog
+    def test_5_start_without_an_answer_is_reloaded_and_stopped(self):
         self.type_timeout("20")
-        prog.click_at(RELOAD_BOX)
+        self.prog.click_at(RELOAD_BOX)
+        SERVICE.cmd("fault execmethod SetWDT mode=noout times=1")
+        before = len(self.prog.frames())
         self.click_start()
-        wait_board("started for 20 s", running="yes", timeout=20, starts=4)
+        started = wait_board("started, its answer lost", running="yes", timeout=20, starts=4)
+        self.page_frame("Start No Answer.", after=before, caption="Stop")
+        # Reloaded every 2 s: twice 15 s of a 20 s countdown with a reload between never run out.
+        for _ in range(2):
+            SERVICE.cmd("board wdt elapse=15")
+            wait_board("reloaded after 15 s", reloads_from=int(board()["reloads"]))
+        now = board()
+        self.assertEqual(("yes", started["expiries"]), (now["running"], now["expiries"]))
+        before = len(self.prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=4)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
+    def test_6_board_off_while_running_then_started_anew(self):
+        prog = self.prog
+        self.click_start()   # 20 s with reloads, as test 5 left it
+        wait_board("started for 20 s", running="yes", timeout=20, starts=5)
         before = len(prog.frames())
         SERVICE.cmd("power local off")
         frame = self.page_frame("Reload WTD Fail.", after=before, caption="Stop", what="the failed reload")
@@ -153,12 +174,12 @@ class WdtPageTest(unittest.TestCase):
                         what="Server is OFF Line after the board went off")
         before = len(prog.frames())
         SERVICE.cmd("power local on")
-        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=5)
+        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=6)
         self.assertEqual(("20", "0"), (now["timeout"], now["unit"]))
         self.page_frame("WDT is Running", after=before, caption="Stop", timeout=60)
         wait_board("reloaded again", timeout=30, reloads_from=int(now["reloads"]))
 
-    def test_6_event_list_shows_when_the_watchdog_last_started(self):
+    def test_7_event_list_shows_when_the_watchdog_last_started(self):
         prog = self.prog
         before = len(prog.frames())
         prog.show_page("Event")
@@ -176,9 +197,9 @@ class WdtPageTest(unittest.TestCase):
         self.assertEqual(180 + 30 * (len(alarms) - 1), d.y)
         self.assertEqual((15, 3), (d.size, d.unit), "15 points")
 
-    def test_7_settings_saved_and_loaded_through_the_setup_page(self):
+    def test_8_settings_saved_and_loaded_through_the_setup_page(self):
         prog = self.prog
-        # Running with 20 s and reloads (test 5).
+        # Running with 20 s and reloads (test 6).
         prog.save_settings()
         self.assertEqual("20 1 1 1", prog.ini_section("WDT")["Value"])
 

@@ -41,11 +41,18 @@ TEST_F(WatchdogTest, QueryGivesTheRangeAndTheClamp)
     EXPECT_EQ(Sent().back(), Command(0, 120, 0));
     EXPECT_EQ(m_host.GetTimeoutText(), L"200");
 
-    // No maximum reported: 255 stays.
-    Sim("board wdt present max=0");
-    m_maxTimeout = CWatchdog::kDefaultMaxTimeout;
-    Open();
-    EXPECT_EQ(Dog().GetView().range, L"WDT(0~255)");
+    // No maximum reported: 255 stays. An answer below -1 is no maximum either.
+    for (const char* answer : {"0", "-2", "-2147483648"}) {
+        SCOPED_TRACE(answer);
+        Fresh();
+        Sim(std::string("board wdt present max=") + answer);
+        m_maxTimeout = CWatchdog::kDefaultMaxTimeout;
+        Open();
+        EXPECT_EQ(Dog().GetView().range, L"WDT(0~255)");
+        Prepare(L"300");
+        Click();
+        EXPECT_EQ(Sent().back(), Command(0, 255, 0));
+    }
 }
 
 TEST_F(WatchdogTest, StartWithAnEmptyFieldSendsAStopAndStaysStopped)
@@ -188,6 +195,7 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.text) + (c.closed ? " 8" : " 17"));
         Arrange(c.command);
+        m_startText.Set(L"earlier start");
         if (c.closed)
             m_wmi.Close();
         else
@@ -212,35 +220,47 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
             EXPECT_EQ(m_host.Count(L"lost with status \"\""), 1);
             EXPECT_EQ(m_host.Captions().back(), c.caption);
             EXPECT_EQ(m_host.timerPeriod, c.command == kStop ? 2000u : 0u);
-            EXPECT_TRUE(m_startText.IsEmpty() || c.command == kStop);
         }
+        EXPECT_EQ(m_startText.Get(), L"earlier start") << "no start was seen";
     }
 }
 
-// A refused command is no success: the failure text, the state the board is really in, and no
-// offline handling.
-TEST_F(WatchdogTest, RefusedCommandsShowTheirFailure)
+// Commands without a good answer, short of a lost connection. One that failed before the
+// firmware method ran did nothing; one that may have run leaves the page in the state that
+// keeps the board from running out unseen: running, reloaded, "Stop" offered. The status
+// written back carries nothing for a set or a reload.
+TEST_F(WatchdogTest, CommandsWithoutAGoodAnswer)
 {
     const struct {
         Which command;
-        const char* refusal;   // simulator command that makes the next SetWDT fail or refuse
+        const char* setup;   // simulator command for the next SetWDT
         const wchar_t* text;
         const wchar_t* caption;
         BOOL running;
         const char* boardRunning;
     } cases[] = {
-        {kStart, "board wdt max=10", L"Start WTD Fail.", L"Start", FALSE, "no"},   // status 1
-        {kStart, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
+        // Failed before the method ran: 3, 4, 9.
+        {kStart, "fault getmethod SetWDT hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
+        {kStart, "fault spawninstance SetValuePackage hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
         {kStart, "fault getobject SetValuePackage hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
+        // 6: may have run.
+        {kStart, "fault execmethod SetWDT mode=noout times=1", L"Start No Answer.", L"Stop", TRUE, "yes"},
+        {kStart, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Start No Answer.", L"Stop", TRUE, "no"},
+        // Answered with a status of its own.
+        {kStart, "board wdt max=10", L"WDT is Running", L"Stop", TRUE, "no"},
+        {kStop, "fault getmethod SetWDT hr=E_FAIL times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
         {kStop, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
         // Executed without an answer: the board did stop, but the page cannot know it.
         {kStop, "fault execmethod SetWDT mode=noout times=1", L"Stop WTD Fail.", L"Stop", TRUE, "no"},
         {kReload, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Reload WTD Fail.", nullptr, TRUE, "yes"},
+        {kReload, "fault execmethod SetWDT mode=noout times=1", L"Reload WTD Fail.", nullptr, TRUE, "yes"},
+        {kReload, "board wdt absent", L"WDT is Running", nullptr, TRUE, "yes"},   // status -1
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.refusal);
+        SCOPED_TRACE(c.setup);
         Arrange(c.command);
-        Sim(c.refusal);
+        m_startText.Set(L"earlier start");
+        Sim(c.setup);
         Issue(c.command);
         EXPECT_EQ(State(), c.text);
         EXPECT_EQ(m_running, c.running);
@@ -253,27 +273,80 @@ TEST_F(WatchdogTest, RefusedCommandsShowTheirFailure)
         if (c.caption) {
             EXPECT_EQ(m_host.Captions().back(), c.caption);
         }
-        if (c.command == kStart) {
-            EXPECT_TRUE(m_startText.IsEmpty());
-        }
+        const bool started = c.command == kStart && c.running;
+        EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
     }
 }
 
-TEST_F(WatchdogTest, BoardWithoutAWatchdogRefusesAStop)
+// A start whose answer was lost but which ran: the board's watchdog is reloaded and never runs
+// out, and "Stop" stops it, again after a stop whose answer was lost.
+TEST_F(WatchdogTest, StartWithoutAnAnswerIsReloadedAndStopped)
 {
     Open();
-    StartRunning(L"20");
-    Sim("board wdt absent");   // status -1
+    Prepare(L"20", false, true);
+    Sim("fault execmethod SetWDT mode=noout times=1");
+    Click();
+    ASSERT_EQ(Wdt("running"), "yes");
+    EXPECT_EQ(m_host.Captions().back(), L"Stop");
+    EXPECT_EQ(m_host.timerPeriod, 2000u);
+    for (int tick = 0; tick < 3; ++tick) {
+        Sim("board wdt elapse=15");
+        Dog().Reload();
+    }
+    EXPECT_EQ(Sent().back(), Command(1, 20, 0));
+    EXPECT_EQ(Wdt("reloads"), "3");
+    EXPECT_EQ(Wdt("expiries"), "0");
+    EXPECT_EQ(Wdt("running"), "yes");
+
+    Sim("fault execmethod SetWDT mode=noout times=1");
     Click();
     EXPECT_EQ(State(), L"Stop WTD Fail.");
-    EXPECT_EQ(m_running, TRUE);
+    EXPECT_EQ(m_host.Captions().back(), L"Stop");
+    Click();
+    EXPECT_EQ(Sent().back(), Command(0, 0, 0));
+    EXPECT_EQ(Wdt("stops"), "2");
+    EXPECT_EQ(State(), L"WDT is Stopped");
+    EXPECT_EQ(m_host.Captions().back(), L"Start");
+    EXPECT_EQ(m_host.timerPeriod, 0u);
+}
+
+// A restart whose answer was lost may have left the old watchdog running or started the new
+// one: the reloads come often enough for either.
+TEST_F(WatchdogTest, RestartWithoutAnAnswerReloadsForEitherWatchdog)
+{
+    const struct {
+        const char* loaded;
+        UINT period;
+    } cases[] = {
+        {"60 1 1 1", 500},   // longer than the 5 s running: kept at 5 s's period
+        {"2 1 1 1", 200},    // shorter: its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        Fresh();
+        StartRunning(L"5", false, true);
+        ASSERT_EQ(m_host.timerPeriod, 500u);
+        WriteIni(c.loaded);
+        Sim("fault execmethod SetWDT mode=noout times=1");
+        Dog().LoadSettings();
+        Dog().WaitForCommands();
+        EXPECT_EQ(State(), L"Start No Answer.");
+        EXPECT_EQ(m_running, TRUE);
+        EXPECT_EQ(m_host.timerPeriod, c.period);
+    }
+    // With an answer the new watchdog's own period.
+    WriteIni("60 1 1 1");
+    Dog().LoadSettings();
+    Dog().WaitForCommands();
+    EXPECT_EQ(State(), L"WDT is Running");
+    EXPECT_EQ(m_host.timerPeriod, 6000u);
 }
 
 TEST_F(WatchdogTest, FailureTextGivesWayToTheNextSuccess)
 {
     Open();
     Prepare(L"20", false, true);
-    Sim("fault execmethod SetWDT hr=WBEM_E_FAILED times=1");
+    Sim("fault getmethod SetWDT hr=E_FAIL times=1");
     Click();
     ASSERT_EQ(State(), L"Start WTD Fail.");
     Click();
@@ -330,14 +403,14 @@ TEST_F(WatchdogTest, ReconnectionRestartsARunningWatchdog)
     EXPECT_EQ(State(), L"WDT is Running");
     EXPECT_EQ(Wdt("starts"), "3");
 
-    // A restart the board refuses after a lost reload: the old watchdog still runs, so the
-    // reloads resume at once with what the last start sent.
+    // A restart that never reached the firmware after a lost reload: the old watchdog still
+    // runs, so the reloads resume at once with what the last start sent.
     Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
     Dog().Reload();
     ASSERT_EQ(m_host.timerPeriod, 0u);
     ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
-    m_host.SetTimeoutText(L"300000");   // above the maximum: sent as 255
-    Sim("board wdt max=100");           // which this board refuses
+    m_host.SetTimeoutText(L"300000");
+    Sim("fault getmethod SetWDT hr=E_FAIL times=1");
     Dog().StartPolling();
     Dog().WaitForCommands();
     EXPECT_EQ(State(), L"Start WTD Fail.");
@@ -382,6 +455,35 @@ TEST_F(WatchdogTest, LoadStartsForThirtyMinutes)
     // And back: the page saves what it loaded.
     Dog().SaveSettings();
     EXPECT_EQ(IniValue(), "30 0 1 1");
+}
+
+// After a load the reload box and the reload timer agree, running or not.
+TEST_F(WatchdogTest, LoadedReloadBoxAndTimerAgree)
+{
+    const struct {
+        bool running;
+        bool reloading;   // the box before the load
+        const char* value;
+        int box;
+        UINT timer;
+    } cases[] = {
+        {true, false, "20 1 1 0", 1, 2000},
+        {true, true, "20 1 0 0", 0, 0},
+        {false, false, "20 1 1 0", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.running ? " running" : " stopped"));
+        Fresh();
+        if (c.running)
+            StartRunning(L"20", false, c.reloading);
+        else
+            Prepare(L"20", false, c.reloading);
+        WriteIni(c.value);
+        Dog().LoadSettings();
+        Dog().WaitForCommands();
+        EXPECT_EQ(m_host.reloadBox, c.box);
+        EXPECT_EQ(m_host.timerPeriod, c.timer);
+    }
 }
 
 // Fields a value lacks read as 0; a timeout of 0 keeps the field.

@@ -91,6 +91,9 @@ TEST_F(WdtPageTest, ControlsAsCreated)
     EXPECT_FALSE(page.m_chkByMinute.m_bChecked);
     EXPECT_FALSE(page.m_chkReload.m_bChecked);
     EXPECT_EQ(page.m_pToolTip->GetToolCount(), 2);
+    EXPECT_EQ(page.m_pToolTip->GetText(&page.m_editTimeout), L"Only enter numbers");
+    EXPECT_EQ(page.m_pToolTip->GetText(&page.m_chkReload), L"WDT Timer will be always reload until system hang");
+    EXPECT_EQ(page.m_pToolTip->GetText(&page.m_btnStart), L"");
     EXPECT_NE(page.m_hThread, nullptr);
     EXPECT_FALSE(PollTimerRuns());
 
