@@ -13,6 +13,7 @@
 #include "PageEndBlock.h"
 #include "QorvPlusSDK.h"
 #include "SimApi.h"
+#include "TwoThreadLoad.h"
 
 namespace {
 
@@ -510,6 +511,20 @@ TEST_F(SdkExports, FirmwareExportsFillTheRecords)
     EXPECT_EQ(SetDIOWMI(0, &dio), 0);
     EXPECT_EQ(dio.status, -1);
     EXPECT_EQ(dio.Id, 7u);
+}
+
+// Two threads of one program calling at once, on threads that did not initialise COM.
+TEST_F(SdkExports, TwoThreadsCallingAtOnceUseNoReleasedObject)
+{
+    ASSERT_EQ(WmiInit(nullptr, nullptr, nullptr, 0), 0);
+    TwoThreadLoad load(400);
+    load.Run(0x10, 45);
+    WmiExit();
+    EXPECT_EQ(load.valueFailures.load(), 0);
+    EXPECT_EQ(load.dioFailures.load(), 0);
+    EXPECT_EQ(Sim("violations"), "0") << Sim("journal dump step=violation");
+    EXPECT_EQ(Sim("live-objects"), "0");
+    EXPECT_NE(Sim("get dio").find(" writes=" + std::to_string(load.calls)), std::string::npos);
 }
 
 TEST_F(SdkExports, SmartFanSetToManualDuty)
