@@ -9,16 +9,16 @@ using namespace QORVSDK;
 namespace {
 
 // The guard, the execution and the rule of 17: a lost connection stays lost until the
-// caller's next WmiInit. A null record is refused before anything reaches the board (a
-// write of the digital outputs included).
+// caller's next WmiInit. The connection is tested first; then a null record is refused
+// before anything reaches the board (a write of the digital outputs included).
 template <class Call>
 WmiResult RunFirmwareExport(const void* record, Call call)
 {
-    if (!record)
-        return WMI_NULL_RECORD;
     CWmiConnection* connection = FirmwareConnection();
     if (!connection)
         return WMI_NOT_CONNECTED;
+    if (!record)
+        return WMI_NULL_RECORD;
     COpenGate gate;
     const WmiResult result = call(connection->Target(), gate);
     if (result == WMI_CONNECTION_LOST)

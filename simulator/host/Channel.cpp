@@ -61,18 +61,28 @@ void Channel::Give(const std::string& endpoint, SOCKET s)
 
 HRESULT Channel::Call(const std::string& address, const Writer& request, Reader* answer)
 {
-    return Send(address, WithPosted(address, request), answer);
+    bool carrying = false;
+    const HRESULT hr = Send(address, WithPosted(address, request, &carrying), answer);
+    if (carrying) {
+        // The answer came: the service ran the batch's posted requests; the next may go.
+        std::lock_guard<std::mutex> g(m_lock);
+        m_carrying.erase(address);
+    }
+    return hr;
 }
 
-std::vector<uint8_t> Channel::WithPosted(const std::string& address, const Writer& request)
+std::vector<uint8_t> Channel::WithPosted(const std::string& address, const Writer& request, bool* carrying)
 {
+    *carrying = false;
     std::vector<std::vector<uint8_t>> posted;
     {
         std::lock_guard<std::mutex> g(m_lock);
         auto it = m_posted.find(address);
-        if (it == m_posted.end() || it->second.empty())
+        if (it == m_posted.end() || it->second.empty() || m_carrying.count(address))
             return request.Data();
         posted.swap(it->second);
+        m_carrying.insert(address);
+        *carrying = true;
         ++m_carried;
     }
     Writer batch = Request(Op::Batch);
@@ -131,10 +141,16 @@ void Channel::FlushQuiet()
         std::vector<std::string> waiting;
         {
             std::lock_guard<std::mutex> g(m_lock);
-            for (const auto& entry : m_posted)
-                if (!entry.second.empty())
+            bool anyWaiting = false;
+            for (const auto& entry : m_posted) {
+                if (entry.second.empty())
+                    continue;
+                anyWaiting = true;
+                // A batch on its way (perhaps held in the service) takes the rest after it.
+                if (!m_carrying.count(entry.first))
                     waiting.push_back(entry.first);
-            if (waiting.empty()) {
+            }
+            if (!anyWaiting) {
                 m_flushArmed = false;
                 return;
             }

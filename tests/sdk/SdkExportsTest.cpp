@@ -13,6 +13,7 @@
 #include "PageEndBlock.h"
 #include "QorvPlusSDK.h"
 #include "SimApi.h"
+#include "TwoThreadLoad.h"
 
 namespace {
 
@@ -512,6 +513,20 @@ TEST_F(SdkExports, FirmwareExportsFillTheRecords)
     EXPECT_EQ(dio.Id, 7u);
 }
 
+// Two threads of one program calling at once, on threads that did not initialise COM.
+TEST_F(SdkExports, TwoThreadsCallingAtOnceUseNoReleasedObject)
+{
+    ASSERT_EQ(WmiInit(nullptr, nullptr, nullptr, 0), 0);
+    TwoThreadLoad load(400);
+    load.Run(0x10, 45);
+    WmiExit();
+    EXPECT_EQ(load.valueFailures.load(), 0);
+    EXPECT_EQ(load.dioFailures.load(), 0);
+    EXPECT_EQ(Sim("violations"), "0") << Sim("journal dump step=violation");
+    EXPECT_EQ(Sim("live-objects"), "0");
+    EXPECT_NE(Sim("get dio").find(" writes=" + std::to_string(load.calls)), std::string::npos);
+}
+
 TEST_F(SdkExports, SmartFanSetToManualDuty)
 {
     ASSERT_EQ(WmiInit(nullptr, nullptr, nullptr, 0), 0);
@@ -523,32 +538,56 @@ TEST_F(SdkExports, SmartFanSetToManualDuty)
     EXPECT_NE(Sim("get object 0x30").find("mode=manual"), std::string::npos);
 }
 
-TEST_F(SdkExports, NullRecordsAreRefusedBeforeAnythingReachesTheBoard)
+// The exports that take a record, called with none.
+const struct NullRecordExport {
+    const char* name;
+    std::function<WmiResult(const SdkApi&)> call;
+} kNullRecordExports[] = {
+    {"GetObjectIDWMI", [](const SdkApi& a) { return a.getObjectId(0, nullptr); }},
+    {"GetObjectIDInfoWMI", [](const SdkApi& a) { return a.getObjectIdInfo(0x10, nullptr); }},
+    {"GetValueWMI", [](const SdkApi& a) { return a.getValue(0x10, nullptr); }},
+    {"SetWTDWMI", [](const SdkApi& a) { return a.setWtd(nullptr); }},
+    {"SetDIOWMI", [](const SdkApi& a) { return a.setDio(0x1FFFFFF, nullptr); }},   // would write all outputs high
+    {"SetValueWMI", [](const SdkApi& a) { return a.setValue(nullptr); }},
+};
+
+// The connection is tested before anything else: without one a null record answers 8;
+// connected, it answers 25. Either way nothing reaches the board.
+TEST_F(SdkExports, NullRecordsAnswerTheConnectionTestFirstThen25)
 {
-    const struct {
-        const char* name;
-        std::function<WmiResult()> call;
-    } exports[] = {
-        {"GetObjectIDWMI", [] { return GetObjectIDWMI(0, nullptr); }},
-        {"GetObjectIDInfoWMI", [] { return GetObjectIDInfoWMI(0x10, nullptr); }},
-        {"GetValueWMI", [] { return GetValueWMI(0x10, nullptr); }},
-        {"SetWTDWMI", [] { return SetWTDWMI(nullptr); }},
-        {"SetDIOWMI", [] { return SetDIOWMI(0x1FFFFFF, nullptr); }},   // would write all outputs high
-        {"SetValueWMI", [] { return SetValueWMI(nullptr); }},
+    FreshLibrary fresh;
+    SdkApi unused;
+    ASSERT_TRUE(fresh.Load(&unused));
+    const SdkApi api = ImportedApi();
+    const auto expectAll = [](const SdkApi& a, WmiResult expected, const char* state) {
+        Sim("journal clear");
+        for (const NullRecordExport& e : kNullRecordExports)
+            EXPECT_EQ(e.call(a), expected) << e.name << " " << state;
+        EXPECT_EQ(JournalCount(""), 0) << state;
     };
     const std::string dioBefore = Sim("get dio");
     const std::string remoteDioBefore = Sim("get dio at=192.0.2.20");
-    for (bool connected : {false, true}) {
-        if (connected)
-            ConnectRemote();
-        Sim("journal clear");
-        for (const auto& e : exports)
-            EXPECT_EQ(e.call(), 25) << e.name << (connected ? " connected" : " not connected");
-        EXPECT_EQ(JournalCount(""), 0);
-    }
+
+    expectAll(unused, 8, "before WmiInit");
+    ConnectRemote();
+    expectAll(api, 25, "connected");
+    WmiExit();
+    expectAll(api, 8, "after WmiExit");
+    Sim("board class absent");
+    EXPECT_EQ(WmiInit(nullptr, nullptr, nullptr, 0), 15);
+    expectAll(api, 8, "after a failed WmiInit");
+    Sim("board class present");
+    ConnectRemote();
+    Sim("fault execmethod GetValue hr=RPC_S_CALL_FAILED times=1");
+    ObjectValue lost = {};
+    ASSERT_EQ(GetValueWMI(0x10, &lost), 17);
+    expectAll(api, 8, "after the connection was lost");
+
     EXPECT_EQ(Sim("get dio"), dioBefore) << "no output written";
     EXPECT_EQ(Sim("get dio at=192.0.2.20"), remoteDioBefore);
-    // The connection is untouched by the refusals.
+    // A connection is untouched by the refusals.
+    ConnectRemote();
+    expectAll(api, 25, "connected again");
     ObjectValue value = {};
     EXPECT_EQ(GetValueWMI(0x10, &value), 0);
 }

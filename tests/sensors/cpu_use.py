@@ -12,6 +12,10 @@ reports the time of this tree's wineserver and of the simulator service over the
   from Wine's GDI+ trace (the tracing itself costs time, so no CPU figure is taken then).
 --board: a simulator command for the board before the program starts (repeatable).
 
+Also a soak: a run ends with an error when the simulator counted calls on released objects
+(`--page DIO --toggle-ms 100 --seconds 600`: the DIO page's 50 ms reads for ten minutes while
+the other pages poll).
+
 Needs the locator DLL registered in the tree's prefix (scripts/register-simulator) and, without
 DISPLAY, starts a private virtual display. Ends with an error, never with a zero, when it
 cannot find or measure a process."""
@@ -189,6 +193,12 @@ def main():
         print("QorvPlus.exe   %.3f s CPU (%.2f%% of one core)" % (used[0], 100 * used[0] / wall))
         print("wineserver     %.3f s CPU (%.2f%%)" % (used[1], 100 * used[1] / wall))
         print("simulator      %.3f s CPU (%.2f%%)" % (used[2], 100 * used[2] / wall))
+        # A long run doubles as a soak: calls on objects already released end it with an error.
+        violations = int(service.cmd("violations"))
+        print("calls on released objects: %d" % violations)
+        if violations:
+            raise E2EError("%d calls on released objects:\n%s"
+                           % (violations, service.cmd("journal dump step=violation")))
     finally:
         if toggler:
             toggler.stopped.set()

@@ -185,6 +185,51 @@ TEST_F(HostedTest, ReleasesOfClassObjectsReachTheServiceWithoutAnotherCall)
     EXPECT_EQ(0, Service().Number("violations"));
 }
 
+// Releases and the journal entries of reads answered from a copy reach the service in the
+// order they happened here, whichever thread's call carries them: a read must never arrive
+// after the release of its object that a later call carried.
+TEST_F(HostedTest, DeferredRequestsKeepTheirOrderWhenAnotherThreadCarriesThem)
+{
+    Client c;
+    ASSERT_EQ(S_OK, c.Connect()) << c.FailedStep();
+    const long before = Service().Number("live-objects");
+    Ref<IWbemClassObject> first, firstPack, second, secondPack;
+    ASSERT_EQ(S_OK, c.Call(L"GetValue", L"ID", 0x10, first.Out()));
+    *firstPack.Out() = GetPack(first.Get());
+    ASSERT_EQ(S_OK, c.Call(L"GetValue", L"ID", 0x11, second.Out()));
+    *secondPack.Out() = GetPack(second.Get());
+    ASSERT_EQ(S_OK, c.Beep());   // carries what waited so far
+
+    // The first out-parameters' release will wait in the service, ahead of a read of the
+    // second ones answered here.
+    ASSERT_EQ("ok", Service().Cmd("hold finalrelease IWbemClassObject"));
+    firstPack.Reset();
+    first.Reset();
+    EXPECT_EQ(38, GetInt(secondPack.Get(), L"Value1"));
+    HRESULT carried = E_FAIL;
+    std::thread carrier([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        carried = c.Beep();
+        CoUninitialize();
+    });
+    ASSERT_EQ("held", Service().Cmd("wait-held finalrelease IWbemClassObject 20000"));
+
+    // Meanwhile this thread lets the second out-parameters go and calls on, undelayed.
+    secondPack.Reset();
+    second.Reset();
+    EXPECT_EQ(S_OK, c.Beep());
+    EXPECT_EQ("1", Service().Cmd("release finalrelease IWbemClassObject"));
+    carrier.join();
+    EXPECT_EQ(S_OK, carried);
+
+    long now = 0;
+    for (int k = 0; k < 500 && (now = Service().Number("live-objects")) != before; ++k)
+        Sleep(10);
+    EXPECT_EQ(before, now) << "every object of the two calls released";
+    EXPECT_EQ(0, Service().Number("violations")) << Service().Cmd("journal dump step=violation");
+    EXPECT_EQ("1", Service().Cmd("journal count step=get target=GetValuePackage name=Value1 hr=0x00000000"));
+}
+
 TEST_F(HostedTest, AFaultSetOnTheControlPortReachesThisProcess)
 {
     ASSERT_EQ("ok", Service().Cmd("fault getobject KVT_ACPI hr=WBEM_E_NOT_FOUND times=1"));
