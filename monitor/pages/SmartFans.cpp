@@ -77,12 +77,14 @@ void CSmartFans::ReadFans()
 
 void CSmartFans::Start()
 {
-    ApplyCapability(m_nSel);
-    ShowReportedMode(m_nSel);
+    ShowFan(m_nSel);
 }
 
-void CSmartFans::ShowReportedMode(int fan)
+void CSmartFans::ShowFan(int fan)
 {
+    // The capability rule first: a single-mode fan's record carries that mode, so the radio
+    // checked, the controls shown and what "Set" sends all follow it.
+    ApplyCapability(fan);
     OnCheckChanged(SmartFanIsManual(RecordOf(fan).status) ? kManualId : kAutoId, 1);
 }
 
@@ -156,10 +158,7 @@ void CSmartFans::SelectFan(int fan)
         return;
     m_nSel = fan;
     m_host.ShowFanButtons(false);
-    // The reported mode first, then the capability rule (the start-up applies them the other
-    // way round).
-    ShowReportedMode(fan);
-    ApplyCapability(fan);
+    ShowFan(fan);
     m_bListOpen = !m_bListOpen;
 }
 
@@ -223,11 +222,13 @@ DWORD CSmartFans::RunSetThread()
     for (;;) {
         Send(request);
         {
+            // Under the lock, as a press sets "Setting": a press queued from here on sets it
+            // after this, so the caption reads "Set" only while nothing waits to be sent.
             std::lock_guard<std::mutex> hold(m_setLock);
             if (TakePendingLocked(request))
                 continue;
+            m_host.SetSetCaption(kSetCaption);
         }
-        m_host.SetSetCaption(kSetCaption);
         m_host.RequestRedraw();
         // A press during the redraw is still taken by this thread; once the flag is clear the
         // thread touches nothing of the page any more.
@@ -236,7 +237,6 @@ DWORD CSmartFans::RunSetThread()
             m_bSetRunning = false;
             return 0;
         }
-        m_host.SetSetCaption(kSettingCaption);
     }
 }
 
@@ -291,7 +291,7 @@ void CSmartFans::LoadSettings()
         m_records.value[i].Value2 = fields[1];
         m_records.value[i].status = static_cast<int32_t>(fields[2]);
     }
-    ShowReportedMode(m_nSel);
+    ShowFan(m_nSel);
     Set();
 }
 

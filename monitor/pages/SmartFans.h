@@ -58,7 +58,8 @@ public:
     int Detect(int nIndex);
     // Start-up: one reading of every fan handled; results are not examined.
     void ReadFans();
-    // Start-up after the controls exist: the capability rule, then the reported mode.
+    // Start-up after the controls exist: the capability rule, then the reported mode (as a
+    // selection from the list and a load do).
     void Start();
 
     // Bits 3-4 of the fan's status: which radios show; a single mode is forced into the record.
@@ -106,7 +107,8 @@ private:
     };
 
     ObjectValue RecordOf(int fan);
-    void ShowReportedMode(int fan);
+    // The capability rule, then the fan's mode as its record has it.
+    void ShowFan(int fan);
     // SetValue, the offline handling or the reading back.
     void Send(const SetRequest& request);
     // Takes the queued request, if any; else the "Set" ends. Set lock held.

@@ -112,20 +112,44 @@ def wine_env(debug="-all"):
     return env
 
 
-class Display:
-    """DISPLAY from the environment, or a private Xvfb for the life of this object."""
+def wine_desktop_display():
+    """The X display of this tree's Wine desktop while one runs there, or None. Every Wine
+    program of the prefix joins that desktop: on another display it ends at its first drag
+    (scripts/wine-desktop says why)."""
+    out = subprocess.run([os.path.join(SCRIPTS, "wine-desktop")], capture_output=True, text=True)
+    return out.stdout.strip() or None
 
-    def __init__(self):
+
+def start_xvfb():
+    """A private Xvfb (scripts/xvfb-lib): its display name and pid."""
+    out = subprocess.run(
+        ["bash", "-c", 'source "$1/xvfb-lib" && xvfb_start && echo "$DISPLAY $QORV_XVFB_PID"',
+         "bash", SCRIPTS], capture_output=True, text=True)
+    if out.returncode != 0:
+        raise E2EError("no virtual display could be started")
+    name, pid = out.stdout.split()
+    return name, int(pid)
+
+
+class Display:
+    """The display a program runs on, for the life of this object: the display of the tree's
+    Wine desktop while one runs, else DISPLAY from the environment, else a private Xvfb. The
+    choice goes into the environment (xdotool, screenshots and the programs use it).
+    `private=True`: a private Xvfb whatever runs, the environment left as it is."""
+
+    def __init__(self, private=False):
         self.pid = None
+        if private:
+            self.name, self.pid = start_xvfb()
+            return
+        desktop = wine_desktop_display()
+        if desktop and desktop != os.environ.get("DISPLAY"):
+            print("e2e: this tree's Wine desktop is on display %s: the program runs there, not on %s"
+                  % (desktop, os.environ.get("DISPLAY") or "a display of its own"), file=sys.stderr)
+            os.environ["DISPLAY"] = desktop
         self.name = os.environ.get("DISPLAY")
         if not self.name:
-            out = subprocess.run(
-                ["bash", "-c", 'source "$1/xvfb-lib" && xvfb_start && echo "$DISPLAY $QORV_XVFB_PID"',
-                 "bash", SCRIPTS], capture_output=True, text=True)
-            if out.returncode != 0:
-                raise E2EError("no virtual display could be started")
-            self.name, pid = out.stdout.split()
-            self.pid = int(pid)
+            self.name, self.pid = start_xvfb()
             os.environ["DISPLAY"] = self.name
 
     def close(self):
@@ -135,7 +159,8 @@ class Display:
             except ProcessLookupError:
                 pass
             self.pid = None
-            os.environ.pop("DISPLAY", None)
+            if os.environ.get("DISPLAY") == self.name:
+                os.environ.pop("DISPLAY", None)
 
 
 def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):

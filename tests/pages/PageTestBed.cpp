@@ -72,6 +72,25 @@ RECT PageWindowTest::PageRect(UINT id)
     return r;
 }
 
+std::vector<std::pair<HWND, std::wstring>> PageWindowTest::ToolTexts()
+{
+    std::vector<std::pair<HWND, std::wstring>> tools;
+    const HWND tip = *m_page->m_pToolTip;
+    const int count = static_cast<int>(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof info;
+        if (!::SendMessageW(tip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info)))
+            continue;
+        wchar_t text[256] = {};
+        info.lpszText = text;
+        ::SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+        const HWND covered = (info.uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(info.uId) : nullptr;
+        tools.emplace_back(covered, text);
+    }
+    return tools;
+}
+
 bool PageWindowTest::PollTimerRuns()
 {
     if (!::KillTimer(*m_page, Cpage::kPollTimer))

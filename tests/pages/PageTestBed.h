@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../controls/SkinTestBed.h"
 #include "Cpage.h"
@@ -42,6 +44,9 @@ protected:
     CWnd* Item(UINT id) { return m_page->GetDlgItem(id); }
     // A control's rectangle in the page's coordinates.
     RECT PageRect(UINT id);
+    // The tools of the page's tooltip control: the window each covers (its whole window) and
+    // the text it shows, in the order they were added.
+    std::vector<std::pair<HWND, std::wstring>> ToolTexts();
     // Whether the page's timer 100 runs (asked on the page's thread, then put back).
     bool PollTimerRuns();
     // A simulator command that must succeed.

@@ -87,7 +87,11 @@ TEST_F(SmartFanPageTest, StartUpBuildsTheControlsAndShowsFanZero)
         const LONG left = 58 + 88 * (k % 4), top = k < 4 ? 88 : 134;
         EXPECT_EQ(Box(One(1500 + k, L"Edit").rect), (std::vector<LONG>{left, top, left + 81, top + 26})) << k;
     }
-    EXPECT_EQ(page->m_pToolTip->GetToolCount(), 8);
+    // One tip for each edit's whole window.
+    std::vector<std::pair<HWND, std::wstring>> tips;
+    for (UINT k = 0; k < 8; ++k)
+        tips.emplace_back(One(1500 + k, L"Edit").hwnd, L"Only enter numbers");
+    EXPECT_EQ(ToolTexts(), tips);
     EXPECT_EQ(Box(page->m_rcNameBox), (std::vector<LONG>{418, 88, 510, 112}));
     EXPECT_STREQ(page->m_szFanNames[0], L"CPU Smart Fan");
     EXPECT_STREQ(page->m_szFanNames[1], L"System Smart Fan");

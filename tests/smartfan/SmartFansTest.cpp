@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,8 +91,14 @@ public:
     }
     void SetSetCaption(const wchar_t* c) override
     {
+        if (beforeSetCaption && std::wstring(c) == L"Set") {
+            const std::function<void()> hook = beforeSetCaption;
+            beforeSetCaption = nullptr;
+            hook();
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         caption = c;
+        captions.push_back(c);
     }
     void OnConnectionLost() override
     {
@@ -109,6 +116,17 @@ public:
     {
         std::lock_guard<std::mutex> hold(m_lock);
         return caption;
+    }
+    // The captions written, in order, with the test's marks among them.
+    std::vector<std::wstring> Captions()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return captions;
+    }
+    void Mark(const std::wstring& mark)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        captions.push_back(mark);
     }
     int Lost()
     {
@@ -139,6 +157,8 @@ public:
     std::map<UINT, bool> radioShown{{kAuto, true}, {kManual, true}};
     bool listShown = false;
     bool refuseThreads = false;
+    // Runs once, before the first "Set" caption is written.
+    std::function<void()> beforeSetCaption;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
 
@@ -150,6 +170,7 @@ private:
 
     std::mutex m_lock;
     std::wstring caption = L"Set";
+    std::vector<std::wstring> captions;
     int lost = 0;
     int redraws = 0;
 };
@@ -420,6 +441,49 @@ TEST_F(SmartFansTest, FanListOpensClosesAndSelects)
     EXPECT_EQ(m_host->text[0], L"51");
 }
 
+TEST_F(SmartFansTest, SingleModeFanFromTheListGetsOnlyItsOwnMode)
+{
+    // Fan 1 (0x31, SIO curve 30/45/60/75, duties 60/120/180/255) reports the mode it may not
+    // run in; 60 typed into edit 0 before "Set".
+    const struct { int modes; const char* reports; bool manual; std::string sent; } cases[] = {
+        {1, "auto", true, Sent(0x35, 60, 0xFFB4783C)},             // manual only
+        {2, "manual", false, Sent(0x31, 0x4B3C2D3C, 0xFFB4783C)},  // automatic only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "modes " << c.modes << ", reports " << c.reports);
+        Sim("reset");
+        Sim("board smartfan 0x31 modes=" + std::to_string(c.modes) + " mode=" + c.reports);
+        CSmartFans& fans = Start();   // fan 0 offers both modes
+        fans.ToggleFanList();
+        fans.SelectFan(1);
+        EXPECT_EQ(m_host->radioShown[kAuto], !c.manual);
+        EXPECT_EQ(m_host->radioShown[kManual], c.manual);
+        EXPECT_EQ(m_host->checked[kManual], c.manual);
+        EXPECT_EQ(m_host->checked[kAuto], !c.manual);
+        EXPECT_EQ(m_host->ShownEdits(), (c.manual ? std::vector<int>{0} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(LabelTexts().front(), c.manual ? L"Duty(0~100)" : L"1st Temp");
+        m_host->text[0] = L"60";
+        fans.Set();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{c.sent});
+        EXPECT_EQ(Field(Sim("get object 0x31"), "mode"), c.manual ? "manual" : "auto");
+    }
+}
+
+TEST_F(SmartFansTest, LoadedSingleModeRecordIsSentInItsOwnMode)
+{
+    // A saved reading of fan 0 as manual only (status bits 3-4 = 1) while it reported automatic.
+    m_dir.WriteFile(L"Set.ini", "[SmartFan]\r\nCPU Smart Fan=2322d1e 0 66000a\r\n");
+    CSmartFans& fans = Start();
+    ASSERT_TRUE(m_host->checked[kAuto]);
+    fans.LoadSettings();
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_FALSE(m_host->radioShown[kAuto]);
+    EXPECT_TRUE(m_host->checked[kManual]);
+    EXPECT_EQ(m_host->text[0], L"40");
+    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x34, 40, 0)});
+}
+
 TEST_F(SmartFansTest, SetFailures)
 {
     const struct { const char* name; const char* fault; bool closeFirst; bool offline; } cases[] = {
@@ -491,6 +555,35 @@ TEST_F(SmartFansTest, PressesDuringASetAreQueuedAndSentByTheSameThreadOneAtATime
     ASSERT_TRUE(m_host->WaitSets());
     EXPECT_EQ(m_host->threads.size(), 2u);
     EXPECT_EQ(SetValuesSent().size(), 3u);
+}
+
+TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
+{
+    CSmartFans& fans = Start();
+    HANDLE atCaption = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE pressed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The first "Set" has been sent and its thread is about to show "Set": a press now either
+    // gets in before the caption is written or waits until it is.
+    m_host->beforeSetCaption = [&] {
+        ::SetEvent(atCaption);
+        ::WaitForSingleObject(pressed, 2000);
+    };
+    m_host->text[0] = L"31";
+    fans.Set();
+    ASSERT_EQ(::WaitForSingleObject(atCaption, 20000), WAIT_OBJECT_0);
+    m_host->text[0] = L"32";
+    fans.Set();
+    m_host->Mark(L"pressed");
+    ::SetEvent(pressed);
+    ASSERT_TRUE(m_host->WaitSets());
+    const std::vector<std::wstring> captions = m_host->Captions();
+    const auto mark = std::find(captions.begin(), captions.end(), L"pressed");
+    ASSERT_NE(mark, captions.end());
+    EXPECT_EQ(std::vector<std::wstring>(mark + 1, captions.end()), std::vector<std::wstring>{L"Set"})
+        << "after the second press only its own end shows \"Set\"";
+    EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
+    ::CloseHandle(atCaption);
+    ::CloseHandle(pressed);
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)
