@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "../controls/SkinTestBed.h"
@@ -44,6 +45,9 @@ protected:
     RECT PageRect(UINT id);
     // Whether the page's timer 100 runs (asked on the page's thread, then put back).
     bool PollTimerRuns();
+    // The page's tooltips as its tooltip control holds them: the text of each tool by the
+    // control id of its window.
+    std::map<UINT, std::wstring> ToolTips();
     // A simulator command that must succeed.
     static std::string Sim(const std::string& command);
 
