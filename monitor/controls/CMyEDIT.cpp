@@ -85,7 +85,14 @@ void CMyEDIT::OnChar(UINT ch, UINT repeat, UINT flags) {
         }
     }
     RequestLayerPaint();
-    if (!(password && m_bIPMode)) CEdit::OnChar(ch, repeat, flags);
+    if (password && m_bIPMode) return;
+    if (password && ch != 8) {
+        // Other processes can read the platform edit's text: a password's characters stay in
+        // the control's own strings, and the platform edit gets a '*' in place of each.
+        DefWindowProc(WM_CHAR, L'*', MAKELPARAM(repeat, flags));
+        return;
+    }
+    CEdit::OnChar(ch, repeat, flags);
 }
 
 void CMyEDIT::OnChange() {

@@ -28,16 +28,18 @@ struct ModeCase {
     std::wstring typed;
     std::wstring shown;
     std::wstring text;
-    size_t changes;   // the hidden platform text took every one of them
+    size_t changes;        // the hidden platform text took every one of them
+    std::wstring hidden;   // the platform edit's own text, which other processes can read
 };
 
 TEST_F(EditTest, CharacterFilterOfEachMode) {
     const ModeCase cases[] = {
-        {"digits", ES_NUMBER, L"1a2", L"12", L"12", 3},
-        {"ip", kEditIPAddress, L"192.168.0.1x-", L"192.168.0.1", L"192.168.0.1", 13},
-        {"password", ES_PASSWORD, L"p%", L"**", L"p%", 2},
-        {"plain", 0, L"a%'\x00fe", L"a%'\x00fe", L"a%'\x00fe", 4},
-        {"plain, 255 and above", 0, L"\x00ff\x0100", L"", L"", 2},
+        {"digits", ES_NUMBER, L"1a2", L"12", L"12", 3, L"1a2"},
+        {"ip", kEditIPAddress, L"192.168.0.1x-", L"192.168.0.1", L"192.168.0.1", 13, L"192.168.0.1x-"},
+        {"password", ES_PASSWORD, L"p%", L"**", L"p%", 2, L"**"},
+        {"password, 255 and above", ES_PASSWORD, L"p\x0100", L"*", L"p", 2, L"**"},
+        {"plain", 0, L"a%'\x00fe", L"a%'\x00fe", L"a%'\x00fe", 4, L"a%'\x00fe"},
+        {"plain, 255 and above", 0, L"\x00ff\x0100", L"", L"", 2, L"\x00ff\x0100"},
     };
     UINT id = 1015;
     for (const ModeCase& c : cases) {
@@ -50,6 +52,9 @@ TEST_F(EditTest, CharacterFilterOfEachMode) {
         EXPECT_STREQ(c.shown.c_str(), edit.GetShownText());
         EXPECT_STREQ(c.text.c_str(), edit.GetText());
         EXPECT_EQ(c.changes, EditChanges());
+        wchar_t hidden[64] = {};
+        ::GetWindowTextW(edit, hidden, 64);
+        EXPECT_EQ(c.hidden, hidden);
         for (const CRecordedMessage& m : m_main.Received(WM_EDIT_CHANGED)) EXPECT_EQ(id, m.wParam);
         // The private IP flag never reaches the platform; ES_NUMBER is the control's own.
         EXPECT_EQ(0u, edit.GetStyle() & (kEditIPAddress | ES_NUMBER));
