@@ -271,6 +271,25 @@ class RemoteLoginTest(unittest.TestCase):
             self.assertFalse(prog.drawn(PASSWORD))
 
 
+class LongAddressTest(unittest.TestCase):
+    def test_a_thousand_characters_then_login_answers(self):
+        SERVICE.cmd("reset")
+        typed = "".join(str(i % 10) for i in range(1000))
+        with LoginProgram(ini="[SETUP]\nValue=0\n") as prog:
+            prog.wait_drawn("Remote Management")
+            prog.click_at(REMOTE_BUTTON)
+            prog.wait_drawn("Remote Access Login")
+            prog.click_at(IP_EDIT)
+            prog.xdo("type", "--delay", 1, typed)
+            prog.click_at(LOGIN_BUTTON)
+            # (a guard, not a measure: every key is taken in first, each with its frame)
+            self.assertEqual("Illegal IP-Address", prog.answer_box(300))
+            # The field shows the end of the text.
+            shown = [d.text for d in prog.drawn_strings() if (d.x, d.y) == (207, 179)]
+            self.assertTrue(shown and 10 < len(shown[-1]) < 60 and typed.endswith(shown[-1]), shown[-1:])
+            self.assertTrue(prog.child(1025)[0]["visible"], "the remote form stays")
+
+
 class AutoLoginTest(unittest.TestCase):
     def test_1_local_from_set_ini(self):
         SERVICE.cmd("reset")
