@@ -4,9 +4,12 @@
 // and GDI slots, handles and memory after the warm-up, after 1,000 passes and at the end:
 // nothing may grow. Exits non-zero when it cannot measure what it reports.
 //
-//   compose_bench.exe [passes] [login|temperature|dio]
+//   compose_bench.exe [passes] [login|temperature|dio|typing]
 //
-// login: the login view, as the program starts. temperature: logged in locally on the demo
+// login: the login view, as the program starts. typing: the login view's remote form, and
+// `passes` characters typed one by one into its IP field (each key as the keyboard gives it:
+// the edit's filter, the platform edit and the frame it asks for); prints the cost of a key
+// and of a pass alone by the length of the text, which are to stay flat. temperature: logged in locally on the demo
 // board of the in-process simulator (an automatic login from Set.ini, as a user has it), the
 // temperature page shown with its first readings (the pages stop polling then). dio: the same
 // login, then the DIO page shown.
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "CLogin.h"
 #include "CSkinCache.h"
 #include "CDioPage.h"
 #include "CTempPage.h"
@@ -188,6 +192,42 @@ std::string ShowDioPage(CWemQorvDlg& dlg) {
     return std::string();
 }
 
+// Types `keys` characters into the remote form's IP field, one at a time, and prints the
+// median cost of a key, and of a pass alone, for each tenth of them.
+int MeasureTyping(CWemQorvDlg& dlg, int keys) {
+    if (!g_Login.m_hWnd) return Fail("no login view");
+    g_Login.OnRemoteManagement();
+    PumpPending();
+    CMyEDIT& edit = g_Login.m_editIP;
+    if (!edit.IsWindowVisible()) return Fail("the IP field did not show");
+    LARGE_INTEGER freq, t0, t1;
+    ::QueryPerformanceFrequency(&freq);
+    const int band = std::max(1, keys / 10);
+    std::vector<double> key, pass;
+    printf("view: login view, remote form, %d characters typed into the IP field\n", keys);
+    printf("%-12s %-18s %s\n", "characters", "key: median ms", "pass alone: median ms");
+    for (int i = 0; i < keys; ++i) {
+        const wchar_t c = static_cast<wchar_t>(i % 4 == 3 ? L'.' : L'0' + i % 10);
+        ::QueryPerformanceCounter(&t0);
+        edit.SendMessage(WM_CHAR, c, 1);
+        ::QueryPerformanceCounter(&t1);
+        key.push_back(Milliseconds(t0, t1, freq));
+        ::QueryPerformanceCounter(&t0);
+        dlg.RenderLayeredWindow();
+        ::QueryPerformanceCounter(&t1);
+        pass.push_back(Milliseconds(t0, t1, freq));
+        PumpPending();
+        if ((i + 1) % band == 0 || i + 1 == keys) {
+            printf("%-12d %-18.3f %.3f\n", i + 1, Median(key), Median(pass));
+            key.clear();
+            pass.clear();
+        }
+    }
+    if (edit.GetShownText().GetLength() != keys) return Fail("the IP field did not take every character");
+    g_Login.OnBack();
+    return 0;
+}
+
 void PrintUsage(const char* name, const std::vector<std::pair<int, Usage>>& at,
                 unsigned long long (*value)(const Usage&)) {
     printf("%-28s", name);
@@ -203,7 +243,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring view = argc > 2 ? argv[2] : L"login";
     const bool dio = view == L"dio";
     const bool temperature = view == L"temperature" || dio;   // logged in
-    if (!temperature && view != L"login") return Fail("the view is login, temperature or dio");
+    const bool typing = view == L"typing";
+    if (!temperature && !typing && view != L"login") return Fail("the view is login, temperature, dio or typing");
 
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Gdiplus::GdiplusStartupInput input;
@@ -239,6 +280,19 @@ int wmain(int argc, wchar_t** argv) {
             }
         }
         const int shownPage = dio ? kPageDio : kPageTemp;
+        if (typing) {
+            for (int i = 0; i < 20; ++i) dlg.RenderLayeredWindow();   // warm-up
+            code = MeasureTyping(dlg, passes);
+            g_bClosing = 1;
+            dlg.SendMessage(WM_CLOSE);
+            PumpPending();
+            if (dlg.m_hWnd) dlg.DestroyWindow();
+            theBenchApp.m_pMainWnd = nullptr;
+            DeleteSharedPictures();
+            CSkinCache::Release();
+            Gdiplus::GdiplusShutdown(token);
+            return code;
+        }
 
         CBackgroundAlone yardstick(width, height);
         if (!yardstick.Ready()) return Fail("no graphics for the background picture alone");

@@ -1,5 +1,6 @@
 #include "CMyEDIT.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CSkinCache.h"
@@ -85,7 +86,14 @@ void CMyEDIT::OnChar(UINT ch, UINT repeat, UINT flags) {
         }
     }
     RequestLayerPaint();
-    if (!(password && m_bIPMode)) CEdit::OnChar(ch, repeat, flags);
+    if (password && m_bIPMode) return;
+    if (password && ch != 8) {
+        // Other processes can read the platform edit's text: a password's characters stay in
+        // the control's own strings, and the platform edit gets a '*' in place of each.
+        DefWindowProc(WM_CHAR, L'*', MAKELPARAM(repeat, flags));
+        return;
+    }
+    CEdit::OnChar(ch, repeat, flags);
 }
 
 void CMyEDIT::OnChange() {
@@ -150,6 +158,27 @@ void CMyEDIT::OnMouseLeave() {
     CEdit::OnMouseLeave();
 }
 
+int CMyEDIT::FittingTail(int length, const std::function<bool(int)>& tailFits) {
+    // A tail one character longer is never narrower. Tails of 1, 2, 4, ... characters until
+    // one is too wide, then halving between the last that fitted and that one: the text's
+    // length never counts, only the box's.
+    int fits = 0;
+    int tooWide = length + 1;   // none known yet
+    for (int tail = 1; tail <= length; tail = std::min(tail * 2, length)) {
+        if (!tailFits(tail)) {
+            tooWide = tail;
+            break;
+        }
+        fits = tail;
+        if (tail == length) break;
+    }
+    while (tooWide <= length && tooWide - fits > 1) {
+        const int tail = fits + (tooWide - fits) / 2;
+        (tailFits(tail) ? fits : tooWide) = tail;
+    }
+    return fits;
+}
+
 LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
     Gdiplus::Graphics* g = SkinSurface(this);
     if (!g) return 0;
@@ -176,17 +205,12 @@ LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
         g->MeasureString(s, -1, font, Gdiplus::PointF(0, 0), &bounds);
         return bounds.Width;
     };
+    const int fits = FittingTail(text.GetLength(), [&](int tail) { return measure(text.Right(tail)) <= width; });
+    const bool tooWide = fits < text.GetLength();
+    // Too wide: the leading characters that do not fit are left out, then one more.
+    if (tooWide) text = text.Right(fits > 0 ? fits - 1 : 0);
     float m = measure(text);
-    if (m > width) {
-        // Leave out leading characters until the rest fits, then one more.
-        while (!text.IsEmpty() && m > width) {
-            text = text.Mid(1);
-            m = measure(text);
-        }
-        if (!text.IsEmpty()) text = text.Mid(1);
-        m = measure(text);
-        width = m;
-    }
+    if (tooWide) width = m;
     if (m == 0) m = 4;
     g->DrawString(text, -1, font, Gdiplus::RectF(x, y, width, height), format, brush);
 

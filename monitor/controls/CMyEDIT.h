@@ -8,6 +8,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <functional>
 #include <mutex>
 
 #include "ClassLib.h"
@@ -42,6 +43,10 @@ public:
     BOOL m_bPageHosted = FALSE;
     BOOL m_bIPMode = FALSE;
     BOOL m_bDigitsOnly = FALSE;
+
+    // How many of the last characters of a text of `length` characters fit, as `tailFits`
+    // says for a tail of a given length: `length` when the whole text fits.
+    static int FittingTail(int length, const std::function<bool(int)>& tailFits);
 
     static constexpr UINT_PTR kCaretTimer = 100;
     static constexpr UINT kCaretPeriod = 500;

@@ -36,7 +36,7 @@ public:
         if (CMyCheckBox* box = Box(id))
             box->SetCheck(state);
     }
-    void SetBeepTimer(UINT periodMs) override { m_page.SetPollTimer(periodMs); }
+    void SyncBeepTimer() override { m_page.SendToPage(kSyncBeepTimerRequest); }
     void InvalidatePage() override
     {
         if (HWND page = m_page.WorkerWindow())
@@ -71,6 +71,7 @@ private:
 BEGIN_MESSAGE_MAP(CBeepPage, Cpage)
     ON_WM_TIMER()
     ON_WM_CLOSE()
+    ON_MESSAGE(kSyncBeepTimerRequest, OnSyncBeepTimer)
     ON_BN_CLICKED(CSetupSwitches::kSaveId, OnBnClickedSave)
     ON_BN_CLICKED(CSetupSwitches::kLoadId, OnBnClickedLoad)
 END_MESSAGE_MAP()
@@ -159,6 +160,12 @@ void CBeepPage::OnTimer(UINT_PTR id)
     if (m_pSwitches->TickWanted(id))
         ::SetEvent(m_hTickEvent);
     CDialog::OnTimer(id);
+}
+
+LRESULT CBeepPage::OnSyncBeepTimer(WPARAM, LPARAM)
+{
+    SetPollTimer(m_pSwitches->BeepTimerPeriod());
+    return 0;
 }
 
 void CBeepPage::OnBnClickedSave()

@@ -31,6 +31,9 @@ public:
     CMyCheckBox m_chkRecordInfo;
 
 protected:
+    // The timer as the switches say, on the page's own thread (asked for from any thread).
+    static constexpr UINT kSyncBeepTimerRequest = WM_APP + 0x118;
+    LRESULT OnSyncBeepTimer(WPARAM, LPARAM);
     void OnTimer(UINT_PTR id);
     void OnBnClickedSave();
     void OnBnClickedLoad();

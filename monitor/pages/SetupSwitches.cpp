@@ -14,7 +14,7 @@ LRESULT CSetupSwitches::OnCheckChanged(WPARAM nID, LPARAM)
         if (m_host.GetCheck(kBeepSwitchId))
             StartPolling();
         else
-            m_host.SetBeepTimer(0);
+            m_host.SyncBeepTimer();
     } else if (nID == kRecordInfoId) {
         m_env.logEnabled->store(m_host.GetCheck(kRecordInfoId));
     }
@@ -24,8 +24,17 @@ LRESULT CSetupSwitches::OnCheckChanged(WPARAM nID, LPARAM)
 
 void CSetupSwitches::StartPolling()
 {
-    if (m_host.GetCheck(kBeepSwitchId))
-        m_host.SetBeepTimer(kBeepPeriod);
+    if (!m_host.GetCheck(kBeepSwitchId))
+        return;
+    ++m_nStarts;
+    m_host.SyncBeepTimer();
+}
+
+UINT CSetupSwitches::BeepTimerPeriod()
+{
+    if (!m_host.GetCheck(kBeepSwitchId) || m_host.IsStopping() || m_nStoppedAt.load() == m_nStarts.load())
+        return 0;
+    return kBeepPeriod;
 }
 
 bool CSetupSwitches::TickWanted(UINT_PTR timerId) const
@@ -37,6 +46,8 @@ WmiResult CSetupSwitches::Tick()
 {
     if (m_host.IsStopping())
         return WMI_OK;
+    // A start from here on (a reconnection that ends meanwhile, a click) outlives this tick.
+    const unsigned starts = m_nStarts.load();
     const WmiResult result = m_env.wmi->BiosBeep();
     if (result != WMI_NOT_CONNECTED && result != WMI_CONNECTION_LOST)
         return result;
@@ -44,8 +55,15 @@ WmiResult CSetupSwitches::Tick()
     m_env.status->Set(L"Server is OFF Line");
     m_host.InvalidatePage();
     m_host.RequestRedraw();
-    m_host.SetBeepTimer(0);
+    m_nStoppedAt = starts;
+    m_host.SyncBeepTimer();
     m_host.ReportConnectionLost();
+    // The main window reconnects only once the connected flag is clear: while it is set (one
+    // call lost while the board still answers, or already reconnected) no start would follow.
+    if (m_env.wmi->IsConnected()) {
+        m_nStoppedAt = 0;
+        m_host.SyncBeepTimer();
+    }
     return result;
 }
 

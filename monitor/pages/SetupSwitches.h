@@ -43,11 +43,17 @@ public:
     LRESULT OnCheckChanged(WPARAM nID, LPARAM);
     // Timer 100 at 1000 ms while the Beep Switch is on.
     void StartPolling();
+    // What timer 100 is to run at: 1000 ms while the Beep Switch is on, unless an offline
+    // handling stopped it after the last start or the page is closing; else 0. UI thread.
+    UINT BeepTimerPeriod();
     // Whether a tick of this timer is to wake the beeper: timer 100 while an alarm is raised.
     bool TickWanted(UINT_PTR timerId) const;
     // The beeper's step on a tick: "BIOSBEEP". 0 and 6 (no beeper) are silent and the next
     // tick tries again; 8 (not connected: no call is made) and 17 run the offline handling,
-    // which leaves the connected flag and the switch as they are. Returns the result.
+    // which leaves the connected flag and the switch as they are. It stops the timer only
+    // where no start came after the tick began, and, where the connection still stands once
+    // the main window heard of the loss (no reconnection will follow), lets it run on, so
+    // that the beeper sounds again once the board answers. Returns the result.
     WmiResult Tick();
 
     void SaveSettings();
@@ -56,4 +62,10 @@ public:
 private:
     SetupEnvironment m_env;
     CSetupSwitchesHost& m_host;
+
+    // The timer's starts, counted on the UI thread, and the count at which an offline handling
+    // stopped it (0: not stopped): a stop decided before a later start leaves that start's
+    // timer running.
+    std::atomic<unsigned> m_nStarts{1};
+    std::atomic<unsigned> m_nStoppedAt{0};
 };

@@ -14,9 +14,10 @@ public:
     virtual int GetCheck(UINT id) = 0;
     virtual void SetCheck(UINT id, int state) = 0;
 
-    // Starts (periodMs) or stops (0) the page's own timer 100. From any thread: the page's
-    // thread sets and kills it.
-    virtual void SetBeepTimer(UINT periodMs) = 0;
+    // Sets the page's own timer 100 to CSetupSwitches::BeepTimerPeriod (0: stopped). From any
+    // thread: the page's thread reads the period and sets or kills the timer, and the call
+    // returns once it is done.
+    virtual void SyncBeepTimer() = 0;
 
     // The page window is to be drawn anew; any thread.
     virtual void InvalidatePage() = 0;

@@ -29,6 +29,7 @@ AMBER = (0xF2, 0xA9, 0x00, 255)
 RED = (0xE0, 0x3C, 0x31, 255)
 GREEN = (0x3C, 0xC8, 0x5A, 255)
 CLEAR = (0, 0, 0, 0)
+TAB_SELECTED_BASE = (0x05, 0x08, 0x0A, 255)
 
 
 def font(size, bold=True):
@@ -284,11 +285,19 @@ def separator():
     save(160, img)
 
 
+# Where the program draws a bar button's caption: rows 22 to 36 of the picture.
+TAB_CAPTION_TOP = 22
+
+
 def page_tab(number, glyph, selected):
     img, d = canvas(49, 37)
-    top = (0x1E, 0x8A, 0xA0, 255) if selected else (0x2A, 0x3A, 0x46, 255)
-    bottom = (0x0B, 0x4F, 0x5E, 255) if selected else (0x1A, 0x24, 0x2C, 255)
-    vgradient(img, (0, 0, 49, 37), top, bottom, radius=5)
+    if selected:
+        # The page shown (and a button under the mouse) has a teal caption: the picture is
+        # near black under it, with a teal frame, so that the caption stands out.
+        d.rounded_rectangle([0, 0, 48, 36], 5, fill=TAB_SELECTED_BASE)
+        vgradient(img, (0, 0, 49, TAB_CAPTION_TOP), (0x13, 0x4A, 0x56, 255), TAB_SELECTED_BASE, radius=5)
+    else:
+        vgradient(img, (0, 0, 49, 37), (0x2A, 0x3A, 0x46, 255), (0x1A, 0x24, 0x2C, 255), radius=5)
     d = ImageDraw.Draw(img)
     d.rounded_rectangle([0, 0, 48, 36], 5, outline=LIGHT_TEAL if selected else (0x3A, 0x4C, 0x59, 255), width=1)
     if selected:

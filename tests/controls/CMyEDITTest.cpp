@@ -1,5 +1,9 @@
 #include "CMyEDIT.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ControlsFixture.h"
 #include "WindowMessages.h"
 
@@ -28,16 +32,18 @@ struct ModeCase {
     std::wstring typed;
     std::wstring shown;
     std::wstring text;
-    size_t changes;   // the hidden platform text took every one of them
+    size_t changes;        // the hidden platform text took every one of them
+    std::wstring hidden;   // the platform edit's own text, which other processes can read
 };
 
 TEST_F(EditTest, CharacterFilterOfEachMode) {
     const ModeCase cases[] = {
-        {"digits", ES_NUMBER, L"1a2", L"12", L"12", 3},
-        {"ip", kEditIPAddress, L"192.168.0.1x-", L"192.168.0.1", L"192.168.0.1", 13},
-        {"password", ES_PASSWORD, L"p%", L"**", L"p%", 2},
-        {"plain", 0, L"a%'\x00fe", L"a%'\x00fe", L"a%'\x00fe", 4},
-        {"plain, 255 and above", 0, L"\x00ff\x0100", L"", L"", 2},
+        {"digits", ES_NUMBER, L"1a2", L"12", L"12", 3, L"1a2"},
+        {"ip", kEditIPAddress, L"192.168.0.1x-", L"192.168.0.1", L"192.168.0.1", 13, L"192.168.0.1x-"},
+        {"password", ES_PASSWORD, L"p%", L"**", L"p%", 2, L"**"},
+        {"password, 255 and above", ES_PASSWORD, L"p\x0100", L"*", L"p", 2, L"**"},
+        {"plain", 0, L"a%'\x00fe", L"a%'\x00fe", L"a%'\x00fe", 4, L"a%'\x00fe"},
+        {"plain, 255 and above", 0, L"\x00ff\x0100", L"", L"", 2, L"\x00ff\x0100"},
     };
     UINT id = 1015;
     for (const ModeCase& c : cases) {
@@ -50,6 +56,9 @@ TEST_F(EditTest, CharacterFilterOfEachMode) {
         EXPECT_STREQ(c.shown.c_str(), edit.GetShownText());
         EXPECT_STREQ(c.text.c_str(), edit.GetText());
         EXPECT_EQ(c.changes, EditChanges());
+        wchar_t hidden[64] = {};
+        ::GetWindowTextW(edit, hidden, 64);
+        EXPECT_EQ(c.hidden, hidden);
         for (const CRecordedMessage& m : m_main.Received(WM_EDIT_CHANGED)) EXPECT_EQ(id, m.wParam);
         // The private IP flag never reaches the platform; ES_NUMBER is the control's own.
         EXPECT_EQ(0u, edit.GetStyle() & (kEditIPAddress | ES_NUMBER));
@@ -151,6 +160,70 @@ TEST_F(EditTest, TextWiderThanTheBoxLosesItsLeadingCharacters) {
     EXPECT_EQ(0, CountPixels(*frame, 191, 90, CTestMainWnd::kWidth, 136, 0xFF000000));
     EXPECT_EQ(0, CountPixels(*frame, 0, 90, 110, 136, 0xFF000000));
     EXPECT_STREQ(L"1234567890123456789012345", edit.GetShownText());
+}
+
+TEST_F(EditTest, LongTextIsDrawnAsItsTailAlone) {
+    CMyEDIT edit;
+    Look(edit);
+    ASSERT_TRUE(edit.Create(WS_VISIBLE, RECT{100, 100, 181, 126}, &m_main, 1027, 0));
+    std::wstring text;
+    for (int i = 0; i < 1000; ++i) text += static_cast<wchar_t>(L'0' + i % 10);
+    edit.SetText(text.c_str());
+    auto whole = m_main.Compose();
+    edit.SetText(text.substr(text.size() - 40).c_str());
+    auto tail = m_main.Compose();
+    int drawn = 0;
+    for (int y = 90; y < 136; ++y) {
+        for (int x = 90; x < 200; ++x) {
+            ASSERT_EQ(PixelAt(*tail, x, y), PixelAt(*whole, x, y)) << x << "," << y;
+            drawn += PixelAt(*whole, x, y) == 0xFF000000;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+}
+
+// The fitting tail of a text of characters of these widths in a box of `box` pixels, as the
+// edit measures it, and the same found by leaving out leading characters one at a time.
+struct TailCase {
+    std::vector<int> widths;
+    int box;
+};
+
+int TailWidth(const std::vector<int>& widths, int tail) {
+    int sum = 0;
+    for (size_t i = widths.size() - tail; i < widths.size(); ++i) sum += widths[i];
+    return sum;
+}
+
+TEST(EditTailTest, FittingTailIsWhatLeavingOutLeadingCharactersLeaves) {
+    const std::vector<int> mixed = {3, 11, 7, 7, 2, 12, 5, 9, 4, 10, 6, 8, 1, 13};
+    const TailCase cases[] = {
+        {{}, 50}, {{10}, 50}, {{60}, 50}, {{10, 10, 10, 10, 10}, 50}, {{10, 10, 10, 10, 10, 1}, 50},
+        {mixed, 0}, {mixed, 1}, {mixed, 13}, {mixed, 14}, {mixed, 40}, {mixed, 97}, {mixed, 98}, {mixed, 1000},
+    };
+    for (const TailCase& c : cases) {
+        const int length = static_cast<int>(c.widths.size());
+        int left = 0;
+        while (TailWidth(c.widths, length - left) > c.box) ++left;
+        const int expected = length - left;
+        const int fits = CMyEDIT::FittingTail(length, [&](int tail) { return TailWidth(c.widths, tail) <= c.box; });
+        EXPECT_EQ(expected, fits) << "length " << length << ", box " << c.box;
+    }
+}
+
+TEST(EditTailTest, MeasuringCountsTheBoxNotTheText) {
+    // Ten-pixel characters in a 282-pixel box: 28 fit, whatever the length of the text.
+    for (int length : {40, 1000, 100000}) {
+        int measured = 0, longest = 0;
+        const int fits = CMyEDIT::FittingTail(length, [&](int tail) {
+            ++measured;
+            longest = std::max(longest, tail);
+            return tail * 10 <= 282;
+        });
+        EXPECT_EQ(28, fits) << length;
+        EXPECT_LE(measured, 12) << length;
+        EXPECT_LE(longest, 2 * 28) << length << ": no tail much longer than what fits is measured";
+    }
 }
 
 TEST_F(EditTest, BackgroundIsStretchedOverTheBox) {

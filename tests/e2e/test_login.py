@@ -73,6 +73,15 @@ class LoginProgram(QorvProgram):
         self.type_into(PASSWORD_EDIT, password)
 
 
+def window_texts(prog):
+    """The text of every window of the program, as another process reads it."""
+    texts = []
+    for w in prog.windows():
+        texts.append(w["text"])
+        texts.extend(c["text"] for c in w["children"])
+    return texts
+
+
 def openssl_encrypt(key_text, password):
     """The stored form of `password` under `key_text`, computed with the openssl command line."""
     key = key_text.encode()[:16].ljust(16, b"\0")
@@ -222,6 +231,10 @@ class RemoteLoginTest(unittest.TestCase):
         prog = self.prog
         SERVICE.cmd("reset")
         prog.fill(REMOTE, USER, PASSWORD)
+        # Another process reads the windows' texts: the password edit's holds stars only.
+        texts = window_texts(prog)
+        self.assertTrue([t for t in texts if t and set(t) == {"*"}], texts)
+        self.assertFalse([t for t in texts if PASSWORD in t], "the password typed, in a window's text")
         prog.click_at(REMEMBER_BOX)
         SERVICE.cmd("journal clear")
         SERVICE.cmd("hold connect root\\wmi")
@@ -234,6 +247,7 @@ class RemoteLoginTest(unittest.TestCase):
         SERVICE.cmd("release connect root\\wmi")
         prog.wait_drawn_at(REMOTE, 24, 4, timeout=60)
         self.assertEqual("1", SERVICE.cmd("journal count step=connect target=root\\wmi"))
+        self.assertFalse([t for t in window_texts(prog) if PASSWORD in t], "the password, in the hidden login view")
 
         bar = expected_bar(remote=True)
         main, buttons = prog.bar_buttons()
@@ -255,6 +269,25 @@ class RemoteLoginTest(unittest.TestCase):
             prog.wait_drawn(REMOTE)
             prog.wait_drawn(USER)
             self.assertFalse(prog.drawn(PASSWORD))
+
+
+class LongAddressTest(unittest.TestCase):
+    def test_a_thousand_characters_then_login_answers(self):
+        SERVICE.cmd("reset")
+        typed = "".join(str(i % 10) for i in range(1000))
+        with LoginProgram(ini="[SETUP]\nValue=0\n") as prog:
+            prog.wait_drawn("Remote Management")
+            prog.click_at(REMOTE_BUTTON)
+            prog.wait_drawn("Remote Access Login")
+            prog.click_at(IP_EDIT)
+            prog.xdo("type", "--delay", 1, typed)
+            prog.click_at(LOGIN_BUTTON)
+            # (a guard, not a measure: every key is taken in first, each with its frame)
+            self.assertEqual("Illegal IP-Address", prog.answer_box(300))
+            # The field shows the end of the text.
+            shown = [d.text for d in prog.drawn_strings() if (d.x, d.y) == (207, 179)]
+            self.assertTrue(shown and 10 < len(shown[-1]) < 60 and typed.endswith(shown[-1]), shown[-1:])
+            self.assertTrue(prog.child(1025)[0]["visible"], "the remote form stays")
 
 
 class AutoLoginTest(unittest.TestCase):

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "CSkinCache.h"
 #include "LoadPngResource.h"
 #include "SharedPictures.h"
@@ -112,6 +115,48 @@ TEST(PicturesTest, SharedAndPageBarPictures) {
     EXPECT_EQ(205u, PageButtonPictureNumber(19));
     DeletePageButtonPictures();
     for (Gdiplus::Image* image : g_pImgPageButtons) EXPECT_EQ(nullptr, image);
+}
+
+// The relative luminance of a colour and the contrast ratio of two, as readability guidelines
+// for text define them.
+double Luminance(Gdiplus::ARGB argb) {
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear((argb >> 16) & 0xFF) + 0.7152 * linear((argb >> 8) & 0xFF) + 0.0722 * linear(argb & 0xFF);
+}
+
+double Contrast(Gdiplus::ARGB a, Gdiplus::ARGB b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(PicturesTest, PageBarCaptionsStandOutFromTheirPictures) {
+    // A bar button's caption is drawn from row 22 of its picture down: white on the normal
+    // picture, teal on the selected one (also the hover one). Where its letters lie (rows 22 to
+    // 34 inside the frame), every pixel keeps the contrast that small text needs.
+    const Gdiplus::ARGB kWhite = 0xFFFFFFFF, kTeal = 0xFF23899F;
+    const double kReadable = 4.5;
+    for (UINT pair : {143u, 145u, 149u, 151u, 153u, 155u, 157u, 199u, 204u}) {
+        for (UINT number : {pair, pair + 1}) {
+            const Gdiplus::ARGB caption = number == pair ? kWhite : kTeal;
+            Gdiplus::Image* image = nullptr;
+            ASSERT_TRUE(LoadPngResource(::GetModuleHandleW(nullptr), number, &image)) << number;
+            Gdiplus::Bitmap* bitmap = static_cast<Gdiplus::Bitmap*>(image);
+            double worst = 100;
+            for (INT y = 22; y <= 34; ++y) {
+                for (INT x = 2; x <= 46; ++x) {
+                    Gdiplus::Color pixel;
+                    ASSERT_EQ(Gdiplus::Ok, bitmap->GetPixel(x, y, &pixel)) << number;
+                    EXPECT_EQ(255, pixel.GetA()) << number << " at " << x << "," << y;
+                    worst = std::min(worst, Contrast(pixel.GetValue(), caption));
+                }
+            }
+            EXPECT_GE(worst, kReadable) << "picture " << number;
+            delete image;
+        }
+    }
 }
 
 }  // namespace

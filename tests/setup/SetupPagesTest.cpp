@@ -3,6 +3,7 @@
 // switches; the event list's alarm texts in the composed frame.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "../pages/PageTestBed.h"
@@ -64,13 +65,15 @@ TEST_F(SetupPagesTest, SetupControlsStandWherePicturesPutThem)
         UINT id;
         RECT rect;
         const wchar_t* text;
+        const wchar_t* tip;
     } controls[] = {
-        {1501, {60, 97, 272, 260}, L""},
-        {1502, {312, 97, 515, 168}, L"Save"},
-        {1503, {312, 188, 515, 259}, L"Load"},
-        {1504, {312, 279, 436, 303}, L"Auto Setting"},
-        {1505, {112, 279, 236, 303}, L"RecordInfo"},
+        {1501, {60, 97, 272, 260}, L"", L"Beep Switch"},
+        {1502, {312, 97, 515, 168}, L"Save", L"Save All Info"},
+        {1503, {312, 188, 515, 259}, L"Load", L"Load Info what you saved"},
+        {1504, {312, 279, 436, 303}, L"Auto Setting", L"Auto Login And Load Info"},
+        {1505, {112, 279, 236, 303}, L"RecordInfo", L"Recond HWM info."},
     };
+    const std::map<UINT, std::wstring> tips = ToolTips();
     for (const Control& c : controls) {
         ASSERT_NE(Item(c.id), nullptr) << c.id;
         const RECT r = PageRect(c.id);
@@ -82,8 +85,12 @@ TEST_F(SetupPagesTest, SetupControlsStandWherePicturesPutThem)
         wchar_t text[64] = {};
         ::GetWindowTextW(*Item(c.id), text, 64);
         EXPECT_STREQ(text, c.text) << c.id;
+        const auto tip = tips.find(c.id);
+        ASSERT_NE(tip, tips.end()) << c.id;
+        EXPECT_EQ(tip->second, c.tip) << c.id;
     }
     EXPECT_EQ(page->m_pToolTip->GetToolCount(), 5);
+    EXPECT_EQ(tips.size(), 5u) << "one tool for each control";
     EXPECT_TRUE(page->m_btnSave.m_bPageHosted);
     EXPECT_EQ(page->m_btnSave.m_fTextY, 20);
     EXPECT_FALSE(page->m_chkRecordInfo.m_bAbsolute);
@@ -184,7 +191,7 @@ TEST_F(SetupPagesTest, TimerTickWakesTheWorkerForOneBeepPerTick)
     EXPECT_TRUE(m_main.Received(WM_CONNECTION_LOST).empty());
 }
 
-TEST_F(SetupPagesTest, LostConnectionStopsTheBeeperBeforeTheMainWindowHears)
+TEST_F(SetupPagesTest, LostBeepStopsTheBeeperBeforeTheMainWindowHearsAndBeepsAgainOnceTheBoardAnswers)
 {
     CBeepPage* page = OpenSetup();
     Item(1501)->SendMessage(BM_CLICK);
@@ -209,7 +216,11 @@ TEST_F(SetupPagesTest, LostConnectionStopsTheBeeperBeforeTheMainWindowHears)
     EXPECT_TRUE(page->m_chkBeepSwitch.m_bChecked);
     EXPECT_TRUE(g_WmiMethod.IsConnected());
 
-    // A reconnection starts it again while the switch is on.
-    page->StartPolling();
-    EXPECT_TRUE(PollTimerRuns());
+    // Every other call still reaches the board, so no reconnection follows: the beeper goes on
+    // by itself, the alarm still raised.
+    ASSERT_TRUE(PollUntil([&] { return PollTimerRuns(); })) << "the timer runs again";
+    const int before = Beeps();
+    m_page->SendMessage(WM_TIMER, Cpage::kPollTimer);
+    EXPECT_TRUE(PollUntil([&] { return Beeps() > before; }));
+    EXPECT_EQ(m_main.Received(WM_CONNECTION_LOST).size(), 1u);
 }

@@ -2,6 +2,8 @@
 // timer's condition, and the "SETUP" section saved and loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,19 +34,27 @@ public:
 
     int GetCheck(UINT id) override { return checks[id]; }
     void SetCheck(UINT id, int state) override { checks[id] = state; }
-    void SetBeepTimer(UINT periodMs) override
+    void SyncBeepTimer() override
     {
-        timer = periodMs;
-        Note(periodMs ? "timer " + std::to_string(periodMs) : "timer stopped");
+        timer = switches->BeepTimerPeriod();
+        Note(timer ? "timer " + std::to_string(timer) : "timer stopped");
     }
     void InvalidatePage() override { Note("invalidate"); }
-    void RequestRedraw() override { Note("redraw"); }
+    void RequestRedraw() override
+    {
+        Note("redraw");
+        if (onRedraw)
+            onRedraw();
+    }
     void ReportConnectionLost() override { Note("lost"); }
     bool IsStopping() override { return stopping; }
 
+    CSetupSwitches* switches = nullptr;
     std::map<UINT, int> checks{{kBeep, 0}, {kAuto, 0}, {kRecord, 0}};
     UINT timer = 0;
     bool stopping = false;
+    // Runs within a repaint request, as the UI thread's other messages may.
+    std::function<void()> onRedraw;
     std::vector<std::string> events;
     std::vector<std::wstring> statusAt;
 
@@ -68,10 +78,29 @@ protected:
     void SetUp() override
     {
         Sim("reset");
+        m_host.switches = &m_switches;
         m_wmi.SetRemote(false);
         ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
     }
     void TearDown() override { m_wmi.Close(); }
+
+    // The Beep Switch clicked on: the timer runs.
+    void SwitchOn()
+    {
+        m_host.checks[kBeep] = 1;
+        m_switches.OnCheckChanged(kBeep, 0);
+        ASSERT_EQ(m_host.timer, 1000u);
+        m_host.events.clear();
+        m_host.statusAt.clear();
+    }
+    // Another page's call found the connection gone: the connected flag is clear.
+    void LoseConnection()
+    {
+        Sim("fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1");
+        ObjectValue value{};
+        ASSERT_EQ(m_wmi.GetValue(0x10, &value), WMI_CONNECTION_LOST);
+        ASSERT_FALSE(m_wmi.IsConnected());
+    }
 
     std::wstring Read(const wchar_t* key) const { return CSettingsFile(m_iniPath).Read(CSettingsFile::kSetup, key); }
     void Write(const wchar_t* key, const std::wstring& value) const
@@ -236,36 +265,78 @@ TEST_F(SetupSwitchesTest, SwitchOffDuringAnAlarmStopsTheTimerAndKeepsTheAlarm)
 
 TEST_F(SetupSwitchesTest, TickWhileNotConnectedCallsNothingAndReportsTheLoss)
 {
-    // Another page's call found the connection gone.
-    Sim("fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1");
-    ObjectValue value{};
-    ASSERT_EQ(m_wmi.GetValue(0x10, &value), WMI_CONNECTION_LOST);
-    ASSERT_FALSE(m_wmi.IsConnected());
-    m_host.timer = 1000;
-
+    SwitchOn();
+    LoseConnection();
     EXPECT_EQ(m_switches.Tick(), WMI_NOT_CONNECTED);
     EXPECT_EQ(BeepCalls(), 0);
-    // Status text first, then the page, the frame, the timer and the main window.
+    // Status text first, then the page, the frame, the timer and the main window; the timer
+    // waits for the reconnection.
     EXPECT_EQ(m_host.events, kOffline);
     for (const std::wstring& status : m_host.statusAt)
         EXPECT_EQ(status, L"Server is OFF Line");
     EXPECT_EQ(m_host.timer, 0u);
+    EXPECT_EQ(m_host.checks[kBeep], 1);
+
+    // The reconnection starts it again.
+    ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+    m_switches.StartPolling();
+    EXPECT_EQ(m_host.timer, 1000u);
 }
 
-TEST_F(SetupSwitchesTest, LostCallReportsTheLossAndLeavesTheConnectedFlag)
+TEST_F(SetupSwitchesTest, ReconnectionEndingDuringTheOfflineHandlingKeepsItsTimer)
 {
-    Sim("fault execmethod BIOSBEEP hr=RPC_S_CALL_FAILED times=1");
+    SwitchOn();
+    LoseConnection();
+    // The reconnection ends, and restarts the timer, between the repaint request and the
+    // timer's stop.
+    m_host.onRedraw = [this] {
+        m_host.onRedraw = nullptr;
+        ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+        m_switches.StartPolling();
+    };
+    EXPECT_EQ(m_switches.Tick(), WMI_NOT_CONNECTED);
+    const auto restart = std::find(m_host.events.begin(), m_host.events.end(), "timer 1000");
+    ASSERT_NE(restart, m_host.events.end());
+    EXPECT_EQ(std::count(restart, m_host.events.end(), "timer stopped"), 0) << "the restarted timer is never stopped";
+    EXPECT_EQ(m_host.timer, 1000u);
+
+    m_alarmFlags = 1;
+    ASSERT_TRUE(m_switches.TickWanted(CSetupSwitches::kBeepTimer));
+    EXPECT_EQ(m_switches.Tick(), WMI_OK);
+    EXPECT_EQ(Beeps(), 1);
+}
+
+TEST_F(SetupSwitchesTest, OneLostCallWhileTheBoardAnswersLeavesTheBeeperRunning)
+{
+    SwitchOn();
+    m_alarmFlags = 1;
+    Sim("fault execmethod BIOSBEEP hr=RPC_S_SERVER_UNAVAILABLE times=1");
     EXPECT_EQ(m_switches.Tick(), WMI_CONNECTION_LOST);
-    EXPECT_EQ(m_host.events, kOffline);
+    // The offline handling as ever, the connected flag left set; no reconnection follows (the
+    // main window ignores the loss), so the timer runs on.
+    std::vector<std::string> expected = kOffline;
+    expected.push_back("timer 1000");
+    EXPECT_EQ(m_host.events, expected);
     EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
     EXPECT_TRUE(m_wmi.IsConnected());
+    EXPECT_EQ(m_host.timer, 1000u);
 
-    // The next call goes through; a beep never clears the status text.
+    // The next tick beeps; a beep never clears the status text.
     m_host.events.clear();
+    ASSERT_TRUE(m_switches.TickWanted(CSetupSwitches::kBeepTimer));
     EXPECT_EQ(m_switches.Tick(), WMI_OK);
     EXPECT_EQ(Beeps(), 1);
     EXPECT_TRUE(m_host.events.empty());
     EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
+}
+
+TEST_F(SetupSwitchesTest, LostCallWithTheSwitchOffStartsNoTimer)
+{
+    Sim("fault execmethod BIOSBEEP hr=RPC_S_CALL_FAILED times=1");
+    EXPECT_EQ(m_switches.Tick(), WMI_CONNECTION_LOST);
+    EXPECT_EQ(m_host.timer, 0u);
+    EXPECT_EQ(std::count(m_host.events.begin(), m_host.events.end(), "lost"), 1);
+    EXPECT_TRUE(m_wmi.IsConnected());
 }
 
 TEST_F(SetupSwitchesTest, BoardWithoutBeeperStaysSilentAndTriesAgain)
@@ -280,12 +351,15 @@ TEST_F(SetupSwitchesTest, BoardWithoutBeeperStaysSilentAndTriesAgain)
     EXPECT_TRUE(m_wmi.IsConnected());
 }
 
-TEST_F(SetupSwitchesTest, ClosingPageMakesNoCall)
+TEST_F(SetupSwitchesTest, ClosingPageMakesNoCallAndRunsNoTimer)
 {
+    SwitchOn();
     m_host.stopping = true;
     m_switches.Tick();
     EXPECT_EQ(BeepCalls(), 0);
     EXPECT_TRUE(m_host.events.empty());
+    m_switches.StartPolling();
+    EXPECT_EQ(m_host.timer, 0u);
 }
 
 // Remote Save: the connection's server, user and password as they are, '%' and all.
