@@ -1,20 +1,5 @@
 #include "CToolTipCtrl.h"
 
-namespace {
-
-// A tool for the whole of `tool`'s window, kept by its parent.
-TTTOOLINFOW WindowTool(HWND tool) {
-    TTTOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    HWND parent = ::GetParent(tool);
-    info.hwnd = parent ? parent : tool;
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.uFlags = TTF_IDISHWND;
-    return info;
-}
-
-}  // namespace
-
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
     RECT none = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
     none.right = none.left;
@@ -28,22 +13,19 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
 
 BOOL CToolTipCtrl::AddTool(CWnd* tool, const wchar_t* text, const RECT* rect, UINT_PTR toolId) {
     if (!m_hWnd || !tool || !tool->m_hWnd) return FALSE;
-    TTTOOLINFOW info = WindowTool(tool->m_hWnd);
+    TTTOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hinst = nullptr;
+    info.lpszText = const_cast<wchar_t*>(text ? text : L"");
     if (rect) {
         info.hwnd = tool->m_hWnd;
         info.uId = toolId;
-        info.uFlags = 0;
         info.rect = *rect;
+    } else {
+        HWND parent = ::GetParent(tool->m_hWnd);
+        info.hwnd = parent ? parent : tool->m_hWnd;
+        info.uId = reinterpret_cast<UINT_PTR>(tool->m_hWnd);
+        info.uFlags = TTF_IDISHWND;
     }
-    info.lpszText = const_cast<wchar_t*>(text ? text : L"");
     return SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
-}
-
-std::wstring CToolTipCtrl::GetText(CWnd* tool) const {
-    if (!m_hWnd || !tool || !tool->m_hWnd) return std::wstring();
-    wchar_t text[INFOTIPSIZE] = L"";
-    TTTOOLINFOW info = WindowTool(tool->m_hWnd);
-    info.lpszText = text;
-    SendMessage(TTM_GETTEXTW, INFOTIPSIZE, reinterpret_cast<LPARAM>(&info));
-    return text;
 }

@@ -6,8 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <string>
-
 #include "CWnd.h"
 
 class CToolTipCtrl : public CWnd {
@@ -20,6 +18,4 @@ public:
     void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, activate); }
     void RelayEvent(MSG* msg) { if (m_hWnd) SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
     int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
-    // The text of the tool that AddTool made for `tool`'s whole window; empty when there is none.
-    std::wstring GetText(CWnd* tool) const;
 };

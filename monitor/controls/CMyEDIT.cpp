@@ -18,6 +18,8 @@ BEGIN_MESSAGE_MAP(CMyEDIT, CEdit)
     ON_WM_LBUTTONDOWN()
     ON_WM_KILLFOCUS()
     ON_WM_CHAR()
+    ON_MESSAGE(WM_PASTE, OnPaste)
+    ON_MESSAGE(WM_KEYDOWN, OnKeyDownMessage)
     ON_CONTROL_REFLECT(EN_SETFOCUS, OnSetFocusNotify)
     ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
 END_MESSAGE_MAP()
@@ -94,6 +96,19 @@ void CMyEDIT::OnChar(UINT ch, UINT repeat, UINT flags) {
         return;
     }
     CEdit::OnChar(ch, repeat, flags);
+}
+
+// A paste would put the clipboard's text into the platform edit, where other processes can
+// read it: a password edit takes none (Ctrl+V reaches the filter as a character; Shift+Insert
+// and WM_PASTE stop here).
+LRESULT CMyEDIT::OnPaste(WPARAM wParam, LPARAM lParam) {
+    if (IsPassword()) return 0;
+    return DefWindowProc(WM_PASTE, wParam, lParam);
+}
+
+LRESULT CMyEDIT::OnKeyDownMessage(WPARAM wParam, LPARAM lParam) {
+    if (wParam == VK_INSERT && (::GetKeyState(VK_SHIFT) & 0x8000) && IsPassword()) return 0;
+    return DefWindowProc(WM_KEYDOWN, wParam, lParam);
 }
 
 void CMyEDIT::OnChange() {

@@ -61,6 +61,8 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point);
     void OnKillFocus(CWnd* newFocus);
     void OnChar(UINT ch, UINT repeat, UINT flags);
+    LRESULT OnPaste(WPARAM, LPARAM);
+    LRESULT OnKeyDownMessage(WPARAM, LPARAM);
     void OnSetFocusNotify();
     void OnChange();
 

@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(Cpage, CDialog)
     ON_MESSAGE(WM_EDIT_CHANGED, OnEditChangedMsg)
     ON_WM_CLOSE()
     ON_MESSAGE(kPollTimerRequest, OnPollTimerRequest)
+    ON_MESSAGE(kPollTimerStopUnlessSet, OnPollTimerStopUnlessSet)
 END_MESSAGE_MAP()
 
 Cpage::Cpage() : CDialog(IDD_PAGE) {
@@ -203,19 +204,30 @@ LRESULT Cpage::SendToPage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Cpage::StopPollTimer() { SetPollTimer(0); }
 
+void Cpage::StopPollTimerUnlessSetSince(unsigned sets) { SendToPage(kPollTimerStopUnlessSet, sets, 0); }
+
 LRESULT Cpage::OnPollTimerRequest(WPARAM periodMs, LPARAM) {
     if (!m_hWnd) return 0;
-    if (periodMs)
+    if (periodMs) {
+        ++m_nPollTimerSets;
         ::SetTimer(m_hWnd, kPollTimer, static_cast<UINT>(periodMs), nullptr);
-    else
+    } else {
         ::KillTimer(m_hWnd, kPollTimer);
+    }
+    return 0;
+}
+
+LRESULT Cpage::OnPollTimerStopUnlessSet(WPARAM sets, LPARAM) {
+    if (m_hWnd && static_cast<unsigned>(sets) == m_nPollTimerSets.load()) ::KillTimer(m_hWnd, kPollTimer);
     return 0;
 }
 
 void Cpage::ReportConnectionLost() {
+    // A reconnection that ends while the main window is told restarts polling: that timer stays.
+    const unsigned sets = PollTimerSets();
     g_szStatus.Set(L"Server is OFF Line");
     if (HWND main = MainWindow()) ::SendMessageW(main, WM_CONNECTION_LOST, 0, 0);
-    StopPollTimer();
+    StopPollTimerUnlessSetSince(sets);
 }
 
 BOOL Cpage::CheckResult(WmiResult result, BOOL goodStatus) {

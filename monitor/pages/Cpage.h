@@ -71,6 +71,11 @@ public:
     static constexpr UINT kPollTimerRequest = WM_APP + 0x104;
     void SetPollTimer(UINT periodMs);
     void StopPollTimer();
+    // Stops timer 100 unless it was set again after `sets` (a count of SetPollTimer calls, as
+    // PollTimerSets() gave it): a reconnection may restart polling while a worker reports.
+    static constexpr UINT kPollTimerStopUnlessSet = WM_APP + 0x105;
+    unsigned PollTimerSets() const { return m_nPollTimerSets.load(); }
+    void StopPollTimerUnlessSetSince(unsigned sets);
     // Sends `message` to the page window from any thread, so that its handler runs on the
     // page's own thread (which owns the window's timers and controls). 0 without a window.
     LRESULT SendToPage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -114,6 +119,7 @@ protected:
     LRESULT OnEditChangedMsg(WPARAM wParam, LPARAM lParam) { return OnEditChanged(wParam, lParam); }
     void OnClose();
     LRESULT OnPollTimerRequest(WPARAM periodMs, LPARAM);
+    LRESULT OnPollTimerStopUnlessSet(WPARAM sets, LPARAM);
     // The timer handler of the polling pages (they add ON_WM_TIMER to their map): timer 100
     // sets the tick event.
     void OnTimer(UINT_PTR id);
@@ -131,4 +137,5 @@ private:
     std::atomic<HWND> m_hWndPage{nullptr};   // for the worker: the page window's handle
     RECT m_rcRepaintPart = {0, 0, 0, 0};      // the worker's: set by a poll, empty for all
     std::atomic<long> m_nPollCount{0};
+    std::atomic<unsigned> m_nPollTimerSets{0};   // timer 100 set with a period, so far
 };

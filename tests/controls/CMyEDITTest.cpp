@@ -80,6 +80,58 @@ TEST_F(EditTest, PasswordTextSetAndBackspaceKeepOneStarPerCharacter) {
     EXPECT_STREQ(L"xy", edit.GetText());
 }
 
+namespace {
+
+void PutOnClipboard(const wchar_t* text) {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    memcpy(::GlobalLock(memory), text, bytes);
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_UNICODETEXT, memory);
+    ::CloseClipboard();
+}
+
+// Shift+Insert, with the thread's key state saying Shift is down.
+void ShiftInsert(HWND edit) {
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    const BYTE shift = keys[VK_SHIFT];
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    ::SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 0x00520001);
+    keys[VK_SHIFT] = shift;
+    ::SetKeyboardState(keys);
+}
+
+}  // namespace
+
+// Another process can read the platform edit's text: no paste may put a password there.
+TEST_F(EditTest, APasswordEditTakesNoPaste) {
+    PutOnClipboard(L"pw%1");
+    const struct {
+        const char* name;
+        DWORD style;
+        const wchar_t* platformText;   // after WM_PASTE and Shift+Insert
+    } cases[] = {
+        {"password", ES_PASSWORD, L""},
+        {"plain", 0, L"pw%1pw%1"},   // the same paste reaches an ordinary edit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMyEDIT edit;
+        Look(edit);
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | c.style, RECT{100, 100, 181, 126}, &m_main, 1023, 0));
+        edit.SendMessage(WM_PASTE);
+        ShiftInsert(edit);
+        wchar_t platform[64] = {};
+        ::GetWindowTextW(edit, platform, 64);
+        EXPECT_STREQ(c.platformText, platform);
+        edit.DestroyWindow();
+    }
+}
+
 TEST_F(EditTest, SetTextDoesNotNotifyAndABackspaceOnTheEmptyHiddenTextIsNotReported) {
     CMyEDIT edit;
     Look(edit);

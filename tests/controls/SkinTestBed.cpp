@@ -139,18 +139,3 @@ int CountPixels(Gdiplus::Bitmap& frame, int left, int top, int right, int bottom
     return n;
 }
 
-
-std::vector<CToolText> ToolTexts(HWND tooltip) {
-    std::vector<CToolText> tools;
-    const int count = static_cast<int>(::SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[512] = L"";
-        TOOLINFOW info = {};
-        info.cbSize = sizeof info;
-        info.lpszText = text;
-        if (!::SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info))) continue;
-        const HWND tool = (info.uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(info.uId) : info.hwnd;
-        tools.push_back({tool, text});
-    }
-    return tools;
-}

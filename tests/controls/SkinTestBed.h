@@ -66,11 +66,3 @@ std::unique_ptr<Gdiplus::Bitmap> MakeSolidPicture(int width, int height, Gdiplus
 int CountPixels(Gdiplus::Bitmap& frame, int left, int top, int right, int bottom, Gdiplus::ARGB colour);
 Gdiplus::ARGB PixelAt(Gdiplus::Bitmap& frame, int x, int y);
 
-
-// The tools of a tooltip control, read back through the control itself: the window each tool
-// stands for (its uId, for a tool of a whole window) and its text.
-struct CToolText {
-    HWND tool;
-    std::wstring text;
-};
-std::vector<CToolText> ToolTexts(HWND tooltip);

@@ -181,6 +181,20 @@ TEST_F(PageTest, LostConnectionWritesTheStatusThenReportsThenStopsTheTimer) {
     }
 }
 
+// A reconnection that ends while the worker reports (its WM_RECONNECTED restarting the polling
+// inside the report) keeps the polling it restarted.
+TEST_F(PageTest, PollingRestartedDuringTheReportIsNotStopped) {
+    m_page->SetPollTimer(60000);
+    m_main.m_onConnectionLost = [&] { m_page->SetPollTimer(60000); };
+    m_page->m_nextResult = WMI_CONNECTION_LOST;
+    StartWorker();
+    Tick();
+    ASSERT_TRUE(PumpUntilSignalled(m_page->m_hWaiting));
+    m_main.m_onConnectionLost = nullptr;
+    ASSERT_EQ(1u, m_main.Received(WM_CONNECTION_LOST).size());
+    EXPECT_TRUE(PollTimerRuns());
+}
+
 // Messages that reach this thread's windows from other threads, in their order.
 std::vector<std::pair<HWND, UINT>> g_crossThread;
 HHOOK g_hook = nullptr;
@@ -202,7 +216,7 @@ TEST_F(PageTest, WorkerLeavesTheTimerToThePageThreadAfterReporting) {
     ASSERT_TRUE(PumpUntilSignalled(m_page->m_hWaiting));
     ::UnhookWindowsHookEx(g_hook);
     std::vector<std::pair<HWND, UINT>> expected = {{m_main, WM_CONNECTION_LOST},
-                                                   {*m_page, Cpage::kPollTimerRequest},
+                                                   {*m_page, Cpage::kPollTimerStopUnlessSet},
                                                    {m_main, WM_LAYER_PAINT}};
     EXPECT_EQ(expected, g_crossThread);
     EXPECT_FALSE(PollTimerRuns());

@@ -99,25 +99,6 @@ bool PageWindowTest::PollTimerRuns()
     return true;
 }
 
-std::map<UINT, std::wstring> PageWindowTest::ToolTips()
-{
-    std::map<UINT, std::wstring> tips;
-    CToolTipCtrl* control = m_page->m_pToolTip;
-    const int count = control->GetToolCount();
-    for (int i = 0; i < count; ++i) {
-        TTTOOLINFOW info = {};
-        info.cbSize = TTTOOLINFOW_V2_SIZE;
-        if (!control->SendMessage(TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info)))
-            continue;
-        wchar_t text[256] = {};
-        info.lpszText = text;
-        control->SendMessage(TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
-        const UINT id = (info.uFlags & TTF_IDISHWND) ? ::GetDlgCtrlID(reinterpret_cast<HWND>(info.uId)) : 0;
-        tips[id] = text;
-    }
-    return tips;
-}
-
 std::string PageWindowTest::Sim(const std::string& command)
 {
     const std::string answer = QorvSim::Command(command);

@@ -50,9 +50,6 @@ protected:
     std::vector<std::pair<HWND, std::wstring>> ToolTexts();
     // Whether the page's timer 100 runs (asked on the page's thread, then put back).
     bool PollTimerRuns();
-    // The page's tooltips as its tooltip control holds them: the text of each tool by the
-    // control id of its window.
-    std::map<UINT, std::wstring> ToolTips();
     // A simulator command that must succeed.
     static std::string Sim(const std::string& command);
 

@@ -70,12 +70,9 @@ TEST_F(SensorPagesTest, TemperatureStartUpReadsLimitsAndStartsPolling)
     EXPECT_EQ(EditText(1019), L"85");
     EXPECT_EQ(EditText(1022), L"246");
     // One tip for each limit edit, none for the Alert boxes.
-    const std::vector<CToolText> tools = ToolTexts(page->m_pToolTip->m_hWnd);
-    ASSERT_EQ(tools.size(), 8u);
-    for (UINT i = 0; i < 8; ++i) {
-        EXPECT_EQ(tools[i].tool, Item(1015 + i)->m_hWnd) << i;
-        EXPECT_EQ(tools[i].text, L"Only enter numbers") << i;
-    }
+    std::vector<std::pair<HWND, std::wstring>> tips;
+    for (UINT id = 1015; id <= 1022; ++id) tips.emplace_back(Item(id)->m_hWnd, L"Only enter numbers");
+    EXPECT_EQ(ToolTexts(), tips);
 
     // Page coordinates of row 1's controls.
     RECT r = PageRect(1017);

@@ -3,6 +3,8 @@
 // switches; the event list's alarm texts in the composed frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 
@@ -73,7 +75,7 @@ TEST_F(SetupPagesTest, SetupControlsStandWherePicturesPutThem)
         {1504, {312, 279, 436, 303}, L"Auto Setting", L"Auto Login And Load Info"},
         {1505, {112, 279, 236, 303}, L"RecordInfo", L"Recond HWM info."},
     };
-    const std::map<UINT, std::wstring> tips = ToolTips();
+    const std::vector<std::pair<HWND, std::wstring>> tips = ToolTexts();
     for (const Control& c : controls) {
         ASSERT_NE(Item(c.id), nullptr) << c.id;
         const RECT r = PageRect(c.id);
@@ -85,7 +87,8 @@ TEST_F(SetupPagesTest, SetupControlsStandWherePicturesPutThem)
         wchar_t text[64] = {};
         ::GetWindowTextW(*Item(c.id), text, 64);
         EXPECT_STREQ(text, c.text) << c.id;
-        const auto tip = tips.find(c.id);
+        const HWND control = *Item(c.id);
+        const auto tip = std::find_if(tips.begin(), tips.end(), [&](const auto& t) { return t.first == control; });
         ASSERT_NE(tip, tips.end()) << c.id;
         EXPECT_EQ(tip->second, c.tip) << c.id;
     }

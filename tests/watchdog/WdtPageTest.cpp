@@ -90,10 +90,11 @@ TEST_F(WdtPageTest, ControlsAsCreated)
     EXPECT_TRUE(page.m_chkBySecond.m_bChecked);
     EXPECT_FALSE(page.m_chkByMinute.m_bChecked);
     EXPECT_FALSE(page.m_chkReload.m_bChecked);
-    EXPECT_EQ(page.m_pToolTip->GetToolCount(), 2);
-    EXPECT_EQ(page.m_pToolTip->GetText(&page.m_editTimeout), L"Only enter numbers");
-    EXPECT_EQ(page.m_pToolTip->GetText(&page.m_chkReload), L"WDT Timer will be always reload until system hang");
-    EXPECT_EQ(page.m_pToolTip->GetText(&page.m_btnStart), L"");
+    // Tips for the timeout field and the reload box only.
+    const std::vector<std::pair<HWND, std::wstring>> tips = {
+        {page.m_editTimeout.m_hWnd, L"Only enter numbers"},
+        {page.m_chkReload.m_hWnd, L"WDT Timer will be always reload until system hang"}};
+    EXPECT_EQ(ToolTexts(), tips);
     EXPECT_NE(page.m_hThread, nullptr);
     EXPECT_FALSE(PollTimerRuns());
 
