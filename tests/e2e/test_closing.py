@@ -2,7 +2,10 @@
 the hosted board simulator, logged in locally on the demo board. Break leaves the window open;
 the close button, the platform's close command, IDCANCEL and the end of the session close in
 order (exit code 0, the connection released after the last firmware call, no call on a
-released object); closing during a reconnection attempt waits for that attempt."""
+released object); closing during a reconnection attempt waits for that attempt.
+
+Logged in remotely (the demo machine at 127.0.0.2): a close that comes while the Wake-on-LAN
+dialog runs its own loop inside the power page's handler."""
 import os
 import re
 import sys
@@ -10,6 +13,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qorv_e2e import PAGE_BAR_COMMANDS, E2EError, QorvProgram, run_with_service  # noqa: E402
+from test_login import REMOTE  # noqa: E402
+from test_power_page import PowerProgram  # noqa: E402
 
 ARGS = None
 SERVICE = None
@@ -36,13 +41,32 @@ def logged_in():
     return prog
 
 
+def on_the_power_page():
+    """The program logged in remotely, its POWER page shown."""
+    SERVICE.cmd("reset")
+    prog = PowerProgram(ARGS.exe, ARGS.winlist, ini="[SETUP]\nValue=0\n").start()
+    try:
+        prog.login_remote()
+        prog.show_page("POWER")
+        prog.wait_drawn_at("POWER", 87, 115)
+    except BaseException:
+        prog.stop()
+        raise
+    return prog
+
+
+def bar_gone(prog):
+    mains = [w for w in prog.windows() if w["text"] == prog.TITLE]
+    return mains and not [c for c in mains[0]["children"] if c["id"] in PAGE_BAR_COMMANDS]
+
+
 def seqs(step, **fields):
     """The sequence numbers of the journal's entries of a step."""
     line = " ".join(["journal", "dump", "step=" + step] + ["%s=%s" % kv for kv in fields.items()])
     return [int(m.group(1)) for m in re.finditer(r"^seq=(\d+)", SERVICE.cmd(line), re.M)]
 
 
-class ClosingTest(unittest.TestCase):
+class ClosingCase(unittest.TestCase):
     def hwnd(self, prog):
         return int(prog.main_window()["hwnd"], 16)
 
@@ -54,6 +78,8 @@ class ClosingTest(unittest.TestCase):
         self.assertLess(max(calls), max(released), "no firmware call after the connection is closed")
         self.assertEqual("0", SERVICE.cmd("violations"))
 
+
+class ClosingTest(ClosingCase):
     def test_1_break_leaves_the_window_open(self):
         prog = logged_in()
         try:
@@ -112,6 +138,54 @@ class ClosingTest(unittest.TestCase):
             self.assertTrue(paths and released)
             self.assertLess(max(paths), max(released))
             self.assertEqual("0", SERVICE.cmd("violations"))
+        finally:
+            prog.stop()
+
+
+class InsideAPageHandlerTest(ClosingCase):
+    """The Wake-on-LAN dialog runs its own message loop inside the power page's Power On
+    handler: whatever reaches the main window meanwhile is handled in there."""
+
+    def test_1_a_close_waits_until_the_dialog_has_ended(self):
+        # (The platform's close command does nothing while the dialog keeps the main window
+        # disabled; where it closes, it does so through WM_CLOSE.)
+        ways = [
+            ("another program's WM_CLOSE", lambda prog, hwnd: prog.post(hwnd, WM_CLOSE)),
+            ("IDCANCEL", lambda prog, hwnd: prog.post(hwnd, WM_COMMAND, IDCANCEL)),
+        ]
+        for name, leave in ways:
+            with self.subTest(way=name):
+                prog = on_the_power_page()
+                try:
+                    hwnd = self.hwnd(prog)
+                    dialog = prog.open_wake_dialog()
+                    leave(prog, hwnd)
+                    # Posted messages are handled in order: once the next one has switched the
+                    # page, the close has been handled, and the pages are all still there.
+                    prog.post(hwnd, WM_COMMAND, SETUP_COMMAND)
+                    prog.wait_drawn_at("SETUP", 87, 115)
+                    self.assertTrue(prog.wake_dialog(), "the dialog is still open")
+                    self.assertTrue(prog.running())
+                    prog.click_item(dialog, IDCANCEL)
+                    self.assert_closed_in_order(prog)
+                finally:
+                    prog.stop()
+
+    def test_2_the_end_of_the_session_closes_at_once_and_the_power_page_goes_with_the_window(self):
+        prog = on_the_power_page()
+        try:
+            hwnd = self.hwnd(prog)
+            dialog = prog.open_wake_dialog()
+            # The process may end as soon as this is answered: the close is made at once, but
+            # the page whose handler runs the dialog is left until the main window goes.
+            prog.post(hwnd, WM_ENDSESSION, 1)
+            prog.wait_until(lambda: bar_gone(prog), 30, "the page bar to go")
+            self.assertTrue(prog.wake_dialog(), "the dialog is still open")
+            main = prog.main_window()
+            self.assertLessEqual({1027, 1028, 1029}, {c["id"] for c in main["children"]},
+                                 "the power page is still there under its dialog")
+            prog.click_item(dialog, IDCANCEL)
+            self.assert_closed_in_order(prog)
         finally:
             prog.stop()
 
