@@ -5,10 +5,12 @@ order (exit code 0, the connection released after the last firmware call, no cal
 released object); closing during a reconnection attempt waits for that attempt.
 
 Logged in remotely (the demo machine at 127.0.0.2): a close that comes while the Wake-on-LAN
-dialog runs its own loop inside the power page's handler."""
+dialog runs its own loop inside the power page's handler, and a shutdown call still running
+at close."""
 import os
 import re
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -186,6 +188,38 @@ class InsideAPageHandlerTest(ClosingCase):
                                  "the power page is still there under its dialog")
             prog.click_item(dialog, IDCANCEL)
             self.assert_closed_in_order(prog)
+        finally:
+            prog.stop()
+
+    def test_3_a_shutdown_still_running_at_close_lets_go_of_the_connection_before_com_goes(self):
+        prog = on_the_power_page()
+        try:
+            SERVICE.cmd("hold execmethod shutdown")
+            prog.click_at(prog.button_point("Power Off"))
+            self.assertEqual("held", SERVICE.cmd("wait-held execmethod shutdown 30000"))
+            prog.post(self.hwnd(prog), WM_CLOSE)
+
+            def window_gone_program_waiting():
+                if not prog.running():
+                    raise E2EError("the program ended under its held shutdown call; " + prog.state())
+                return not prog.x_windows(prog.TITLE)
+            prog.wait_until(window_gone_program_waiting, 30, "the window to go while the call waits", interval=0.1)
+            # The window goes just before the shutdown's end: the program must not end while
+            # its call is held. Watched for a while (it gives up on the call some seconds on).
+            watched = time.monotonic() + 3
+            while time.monotonic() < watched:
+                window_gone_program_waiting()
+                time.sleep(0.1)
+            SERVICE.cmd("release execmethod shutdown")
+            self.assertEqual(0, prog.wait_exit(40), prog.state())
+            # The call came to its end, then the program let go of the connection the call held.
+            executed = seqs("execmethod", target="shutdown")
+            released = seqs("finalrelease", target="IWbemServices")
+            self.assertEqual(1, len(executed))
+            self.assertTrue(released)
+            self.assertLess(executed[0], max(released))
+            self.assertIn("shutdowns=1", SERVICE.cmd("get machine " + REMOTE))
+            self.assertEqual("0", SERVICE.cmd("violations"))
         finally:
             prog.stop()
 
