@@ -78,7 +78,7 @@ class ClosingCase(unittest.TestCase):
         calls = seqs("execmethod")
         self.assertTrue(released and calls, "the connection was used and released")
         self.assertLess(max(calls), max(released), "no firmware call after the connection is closed")
-        self.assertEqual("0", SERVICE.cmd("violations"))
+        self.assertEqual("0", SERVICE.cmd("violations"), SERVICE.cmd("journal dump step=violation"))
 
 
 class ClosingTest(ClosingCase):
@@ -139,7 +139,7 @@ class ClosingTest(ClosingCase):
             released = seqs("finalrelease", target="IWbemServices")
             self.assertTrue(paths and released)
             self.assertLess(max(paths), max(released))
-            self.assertEqual("0", SERVICE.cmd("violations"))
+            self.assertEqual("0", SERVICE.cmd("violations"), SERVICE.cmd("journal dump step=violation"))
         finally:
             prog.stop()
 
@@ -148,50 +148,43 @@ class InsideAPageHandlerTest(ClosingCase):
     """The Wake-on-LAN dialog runs its own message loop inside the power page's Power On
     handler: whatever reaches the main window meanwhile is handled in there."""
 
-    def test_1_a_close_waits_until_the_dialog_has_ended(self):
+    def test_1_a_close_inside_the_dialog_deletes_no_page_under_it(self):
+        def made_later(prog, hwnd):
+            # Posted messages are handled in order: once the next one has switched the page,
+            # the close has been handled, and the pages are all still there.
+            prog.post(hwnd, WM_COMMAND, SETUP_COMMAND)
+            prog.wait_drawn_at("SETUP", 87, 115)
+
+        def made_at_once(prog, hwnd):
+            # The process may end as soon as the end of the session is answered: the close is
+            # made at once, but the page whose handler runs the dialog is left until the main
+            # window goes.
+            prog.wait_until(lambda: bar_gone(prog), 30, "the page bar to go")
+            self.assertLessEqual({1027, 1028, 1029}, {c["id"] for c in prog.main_window()["children"]},
+                                 "the power page is still there under its dialog")
+
         # (The platform's close command does nothing while the dialog keeps the main window
         # disabled; where it closes, it does so through WM_CLOSE.)
         ways = [
-            ("another program's WM_CLOSE", lambda prog, hwnd: prog.post(hwnd, WM_CLOSE)),
-            ("IDCANCEL", lambda prog, hwnd: prog.post(hwnd, WM_COMMAND, IDCANCEL)),
+            ("another program's WM_CLOSE", WM_CLOSE, 0, made_later),
+            ("IDCANCEL", WM_COMMAND, IDCANCEL, made_later),
+            ("the end of the session", WM_ENDSESSION, 1, made_at_once),
         ]
-        for name, leave in ways:
+        for name, message, wparam, handled in ways:
             with self.subTest(way=name):
                 prog = on_the_power_page()
                 try:
                     hwnd = self.hwnd(prog)
                     dialog = prog.open_wake_dialog()
-                    leave(prog, hwnd)
-                    # Posted messages are handled in order: once the next one has switched the
-                    # page, the close has been handled, and the pages are all still there.
-                    prog.post(hwnd, WM_COMMAND, SETUP_COMMAND)
-                    prog.wait_drawn_at("SETUP", 87, 115)
+                    prog.post(hwnd, message, wparam)
+                    handled(prog, hwnd)
                     self.assertTrue(prog.wake_dialog(), "the dialog is still open")
-                    self.assertTrue(prog.running())
                     prog.click_item(dialog, IDCANCEL)
                     self.assert_closed_in_order(prog)
                 finally:
                     prog.stop()
 
-    def test_2_the_end_of_the_session_closes_at_once_and_the_power_page_goes_with_the_window(self):
-        prog = on_the_power_page()
-        try:
-            hwnd = self.hwnd(prog)
-            dialog = prog.open_wake_dialog()
-            # The process may end as soon as this is answered: the close is made at once, but
-            # the page whose handler runs the dialog is left until the main window goes.
-            prog.post(hwnd, WM_ENDSESSION, 1)
-            prog.wait_until(lambda: bar_gone(prog), 30, "the page bar to go")
-            self.assertTrue(prog.wake_dialog(), "the dialog is still open")
-            main = prog.main_window()
-            self.assertLessEqual({1027, 1028, 1029}, {c["id"] for c in main["children"]},
-                                 "the power page is still there under its dialog")
-            prog.click_item(dialog, IDCANCEL)
-            self.assert_closed_in_order(prog)
-        finally:
-            prog.stop()
-
-    def test_3_a_shutdown_still_running_at_close_lets_go_of_the_connection_before_com_goes(self):
+    def test_2_a_shutdown_still_running_at_close_lets_go_of_the_connection_before_com_goes(self):
         prog = on_the_power_page()
         try:
             SERVICE.cmd("hold execmethod shutdown")
@@ -219,7 +212,7 @@ class InsideAPageHandlerTest(ClosingCase):
             self.assertTrue(released)
             self.assertLess(executed[0], max(released))
             self.assertIn("shutdowns=1", SERVICE.cmd("get machine " + REMOTE))
-            self.assertEqual("0", SERVICE.cmd("violations"))
+            self.assertEqual("0", SERVICE.cmd("violations"), SERVICE.cmd("journal dump step=violation"))
         finally:
             prog.stop()
 
