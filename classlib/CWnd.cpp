@@ -25,6 +25,14 @@ thread_local HHOOK t_hook = nullptr;
 thread_local int t_hookDepth = 0;
 thread_local HWND t_lockoutNotify = nullptr;
 
+// The windows whose messages are being handled on this thread, innermost first.
+struct HandlerFrame {
+    const CWnd* wnd;
+    HWND hwnd;
+    const HandlerFrame* outer;
+};
+thread_local const HandlerFrame* t_handlers = nullptr;
+
 LRESULT CALLBACK CreateHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && t_pWndInit) {
         CWnd* wnd = t_pWndInit;
@@ -47,10 +55,21 @@ LRESULT CALLBACK ClassLibWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     t_msgCur.message = message;
     t_msgCur.wParam = wParam;
     t_msgCur.lParam = lParam;
+    const HandlerFrame frame = {wnd, hwnd, t_handlers};
+    t_handlers = &frame;
     LRESULT result = wnd->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) wnd->OnFinalDestroy();
+    t_handlers = frame.outer;
     t_msgCur = saved;
     return result;
+}
+
+BOOL CWnd::IsHandlingMessage(BOOL orDescendant) const {
+    for (const HandlerFrame* f = t_handlers; f; f = f->outer) {
+        if (f->wnd == this) return TRUE;
+        if (orDescendant && m_hWnd && ::IsChild(m_hWnd, f->hwnd)) return TRUE;
+    }
+    return FALSE;
 }
 
 CWnd::CWnd() {

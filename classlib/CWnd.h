@@ -39,6 +39,10 @@ public:
                   DWORD style, const RECT& rect, CWnd* parent, UINT id);
     virtual BOOL DestroyWindow();
 
+    // A message of this window, or with `orDescendant` of one of its child windows, is being
+    // handled on this thread: its handler is on the stack (a nested loop may run inside it).
+    BOOL IsHandlingMessage(BOOL orDescendant = FALSE) const;
+
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL PreTranslateMessage(MSG* msg);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,7 @@
 #include "WmiMethod.h"
 
+#include <chrono>
+
 #include "ComString.h"
 #include "StatusText.h"
 
@@ -75,8 +77,28 @@ std::wstring CWmiMethod::Password() const
     return m_strPassword;
 }
 
+CWmiMethod::CUnlockedCall::CUnlockedCall(CWmiMethod& owner) : m_owner(owner)
+{
+    std::lock_guard<std::mutex> hold(m_owner.m_callsLock);
+    ++m_owner.m_nUnlockedCalls;
+}
+
+CWmiMethod::CUnlockedCall::~CUnlockedCall()
+{
+    std::lock_guard<std::mutex> hold(m_owner.m_callsLock);
+    if (--m_owner.m_nUnlockedCalls == 0)
+        m_owner.m_callsEnded.notify_all();
+}
+
+bool CWmiMethod::WaitUnlockedCalls(DWORD ms)
+{
+    std::unique_lock<std::mutex> hold(m_callsLock);
+    return m_callsEnded.wait_for(hold, std::chrono::milliseconds(ms), [this] { return m_nUnlockedCalls == 0; });
+}
+
 WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstring password)
 {
+    CUnlockedCall unlocked(*this);
     struct Attempt {
         std::atomic<int>& running;
         explicit Attempt(std::atomic<int>& r) : running(r) { ++running; }
@@ -159,6 +181,7 @@ WmiResult CWmiMethod::Heartbeat()
 {
     if (!m_bConnected.load())
         return WMI_NOT_CONNECTED;
+    CUnlockedCall unlocked(*this);
     std::shared_ptr<CWmiConnection> connection = Snapshot();
     if (!connection)
         return WMI_NOT_CONNECTED;
@@ -223,6 +246,7 @@ WmiResult CWmiMethod::BiosBeep()
 
 HRESULT CWmiMethod::ExecOsMethod(const wchar_t* method)
 {
+    CUnlockedCall unlocked(*this);
     std::shared_ptr<CWmiConnection> connection = Snapshot();
     if (!connection || !connection->m_pCimv2Services || !connection->OsPath() || !method)
         return E_POINTER;

@@ -6,6 +6,7 @@
 #include <wbemidl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ public:
     void Close();
     // A Connect runs in some thread (it may be inside a WMI call).
     bool IsAttemptRunning() const { return m_nAttempts.load() > 0; }
+    // Waits up to `ms` for the calls made without "ThreadMutex" (connection attempts, the
+    // remote operating system's methods and liveness queries) to end and to have let go of
+    // their connection; true when none runs. After Close() no new one makes a WMI call.
+    bool WaitUnlockedCalls(DWORD ms);
     WmiResult Heartbeat();
 
     WmiResult GetObjectID(uint32_t kind, ObjectIdList* list);
@@ -62,6 +67,19 @@ public:
     HANDLE m_hMutex;
 
 private:
+    // Counts a call made without "ThreadMutex" for its lifetime: made before the call takes
+    // its snapshot, so that it ends after the snapshot's last release.
+    class CUnlockedCall {
+    public:
+        explicit CUnlockedCall(CWmiMethod& owner);
+        ~CUnlockedCall();
+        CUnlockedCall(const CUnlockedCall&) = delete;
+        CUnlockedCall& operator=(const CUnlockedCall&) = delete;
+
+    private:
+        CWmiMethod& m_owner;
+    };
+
     template <class Call> WmiResult RunFirmwareCall(Call call);
     void Publish(std::shared_ptr<CWmiConnection> connection);
     bool PublishOpened(std::shared_ptr<CWmiConnection> connection, uint64_t closes);
@@ -73,6 +91,9 @@ private:
     std::shared_ptr<CWmiConnection> m_connection;
     uint64_t m_nCloses = 0;                     // Close() calls so far
     std::atomic<int> m_nAttempts{0};            // Connect calls running
+    std::mutex m_callsLock;                     // the count below
+    std::condition_variable m_callsEnded;
+    int m_nUnlockedCalls = 0;                   // calls without "ThreadMutex" running
 };
 
 extern CWmiMethod g_WmiMethod;

@@ -10,6 +10,11 @@
 #include "WemQorvDlg.h"
 #include "WmiMethod.h"
 
+namespace {
+// How long the shutdown waits for the remote calls still running.
+const DWORD kUnlockedCallsWait = 10000;
+}  // namespace
+
 CWemQorvApp::CWemQorvApp() {}
 
 BOOL CWemQorvApp::InitInstance() {
@@ -54,9 +59,10 @@ int CWemQorvApp::ExitInstance() {
         m_gdiplusToken = 0;
     }
     WMIACCESS::g_WmiMethod.Close();
-    // An attempt that outlived the close's wait may still be inside a WMI call: COM stays
-    // for it, and the process ends right after.
-    if (m_bComStarted && !WMIACCESS::g_WmiMethod.IsAttemptRunning()) {
+    // A power request, a liveness query or a connection attempt may still be inside a remote
+    // call with its own hold on the connection: COM goes only after the last of them has let
+    // go of it. One that outlives the wait keeps COM, and the process ends right after.
+    if (m_bComStarted && WMIACCESS::g_WmiMethod.WaitUnlockedCalls(kUnlockedCallsWait)) {
         ::CoUninitialize();
         m_bComStarted = false;
     }

@@ -118,6 +118,7 @@ BOOL CWemQorvDlg::PreTranslateMessage(MSG* msg) {
 void CWemQorvDlg::OnOK() { OnCancel(); }
 
 void CWemQorvDlg::OnCancel() {
+    if (DeferClose()) return;
     CloseInOrder();
     CDialog::OnCancel();
 }
@@ -125,7 +126,8 @@ void CWemQorvDlg::OnCancel() {
 LRESULT CWemQorvDlg::OnEndSession(WPARAM ending, LPARAM) {
     if (!ending) return 0;
     // The process may end as soon as this returns: close in order and let go of the
-    // connection now; the rest of the shutdown follows if it lives on.
+    // connection now; the rest of the shutdown follows if it lives on. A page whose handler
+    // this came through is left to the main window's end.
     CloseInOrder();
     WMIACCESS::g_WmiMethod.Close();
     EndDialog(IDCANCEL);
@@ -173,6 +175,7 @@ void CWemQorvDlg::OnLButtonDown(UINT flags, CPoint point) {
 void CWemQorvDlg::OnNcPaint() {}   // no non-client area
 
 void CWemQorvDlg::OnClose() {
+    if (DeferClose()) return;
     CloseInOrder();
     CDialog::OnClose();   // IDCANCEL, which ends the modal loop
 }

@@ -95,6 +95,12 @@ private:
     // Every way out of the window runs this first, once: a running login or reconnection
     // attempt and the page workers end before the connection can be closed.
     void CloseInOrder();
+    // A handler of a page (or of a window on it, or of a page-bar button) is on the stack: a
+    // dialog or a message box runs its own loop inside it.
+    BOOL PageHandlerRunning() const;
+    // TRUE when a close must wait until no page handler is on the stack (it is then made
+    // again once they have returned).
+    BOOL DeferClose();
 
     HICON m_hIcon;
     HMODULE m_hUser32 = nullptr;
@@ -102,6 +108,7 @@ private:
     BOOL m_bReconnecting = FALSE;
     HANDLE m_hReconnectThread = nullptr;   // the running (or last) reconnect thread
     BOOL m_bClosed = FALSE;                // CloseInOrder has run
+    BOOL m_bClosePending = FALSE;          // a close waits for page handlers to return
     BOOL m_bPagesCreated = FALSE;
     BOOL m_bFirmwareLocked = FALSE;
     BLENDFUNCTION m_blend = {};

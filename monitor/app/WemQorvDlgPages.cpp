@@ -39,6 +39,9 @@ const DWORD kWorkerStopWait = 3000;
 // How long closing waits for a reconnection attempt to end. One that outlives it publishes
 // nothing once the connection is closed, and COM is left to it.
 const DWORD kReconnectStopWait = 10000;
+// A close that came inside a page's handler looks this often whether the handler returned.
+const UINT_PTR kDeferredCloseTimer = 104;
+const UINT kDeferredClosePeriod = 100;
 
 void ShowSelected(CMyButton* button, BOOL selected) {
     button->m_pImgCurrent = selected ? button->m_pImgHover : button->m_pImgNormal;
@@ -199,6 +202,12 @@ LRESULT CWemQorvDlg::OnConnectionLost(WPARAM, LPARAM) {
 }
 
 void CWemQorvDlg::OnTimer(UINT_PTR id) {
+    if (id == kDeferredCloseTimer && !PageHandlerRunning()) {
+        KillTimer(kDeferredCloseTimer);
+        m_bClosePending = FALSE;
+        SendMessage(WM_CLOSE);
+        return;
+    }
     if (id == kReconnectTimer && !m_bReconnecting && !m_bClosed) {
         m_bReconnecting = TRUE;
         // The last attempt has reported its end; closing waits only for the running one.
@@ -221,6 +230,7 @@ LRESULT CWemQorvDlg::OnReconnectEnded(WPARAM, LPARAM) {
 }
 
 LRESULT CWemQorvDlg::OnReconnected(WPARAM, LPARAM) {
+    if (m_bClosed) return 0;
     for (int i = kPageCount - 1; i >= 0; --i) {
         if ((m_nPageMask & (1 << i)) && m_pPages[i]) m_pPages[i]->StartPolling();
     }
@@ -233,6 +243,26 @@ void CWemQorvDlg::OnCloseButton() {
 }
 
 void CWemQorvDlg::OnMinimizeButton() { ShowWindow(SW_SHOWMINIMIZED); }
+
+BOOL CWemQorvDlg::PageHandlerRunning() const {
+    for (int i = 0; i < kPageCount; ++i) {
+        if (m_pPages[i] && m_pPages[i]->IsHandlingMessage(TRUE)) return TRUE;
+        if (m_pPageButtons[i] && m_pPageButtons[i]->IsHandlingMessage()) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CWemQorvDlg::DeferClose() {
+    // Closing deletes the pages: not while a handler of one is on the stack (a close sent
+    // by the platform or another program reaches this window inside the Wake-on-LAN dialog's
+    // loop, for one). The close is made once they have returned.
+    if (m_bClosed || !PageHandlerRunning()) return FALSE;
+    if (!m_bClosePending) {
+        m_bClosePending = TRUE;
+        SetTimer(kDeferredCloseTimer, kDeferredClosePeriod);
+    }
+    return TRUE;
+}
 
 void CWemQorvDlg::CloseInOrder() {
     if (m_bClosed) return;
@@ -268,15 +298,23 @@ void CWemQorvDlg::ClosePages(BOOL lockFirmware) {
         m_bFirmwareLocked = TRUE;
     }
 
+    // A page or bar button whose handler is on the stack (the end of the session came inside
+    // it) keeps its window and object until the main window goes.
+    BOOL busy[kPageCount];
     for (int i = 0; i < kPageCount; ++i) {
         Cpage* page = m_pPages[i];
-        if (page && page->m_hWnd) page->SendMessage(WM_CLOSE);
-        delete m_pPageButtons[i];
-        m_pPageButtons[i] = nullptr;
-        if (page && page->m_hWnd) page->DestroyWindow();
+        busy[i] = page && page->IsHandlingMessage(TRUE);
+        if (page && page->m_hWnd && !busy[i]) page->SendMessage(WM_CLOSE);
+        if (m_pPageButtons[i] && !m_pPageButtons[i]->IsHandlingMessage()) {
+            delete m_pPageButtons[i];
+            m_pPageButtons[i] = nullptr;
+        }
+        if (page && page->m_hWnd && !busy[i]) page->DestroyWindow();
     }
     DeletePageButtonPictures();
     // A page whose worker still runs (blocked on the firmware lock) is left alive, so the
     // worker never touches freed memory; the process ends right after.
-    for (Cpage*& page : m_pPages) Cpage::DeleteIfStopped(page);
+    for (int i = 0; i < kPageCount; ++i) {
+        if (!busy[i]) Cpage::DeleteIfStopped(m_pPages[i]);
+    }
 }

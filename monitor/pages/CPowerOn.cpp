@@ -21,6 +21,7 @@ const wchar_t kLocalAddressText[] =
     L"Can't return local MAC address!\n"
     L"Please look it up with a MAC address tool of this computer and type it in.";
 const wchar_t kNoModuleText[] = L"Unable to link to module";
+const wchar_t kIpHelper[] = L"iphlpapi.dll";
 const wchar_t kNotSupportedText[] =
     L"This function is not supported on the operating system in use on the local system.";
 const wchar_t kNoMemoryText[] = L"unable to write to memory.";
@@ -96,15 +97,29 @@ void CPowerOn::ShowSystemMessage(DWORD code) {
     if (text) ::LocalFree(text);
 }
 
+HMODULE CPowerOn::LoadIpHelper() {
+    // From the system folder only: never a copy planted beside the program, in the current
+    // directory or on the search path.
+    HMODULE module = m_pfnLoadLibraryEx(kIpHelper, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module || ::GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    // A loader that does not know the flag (Windows 7 without its loader update): the full
+    // path in the system folder, whose dependencies are looked for there first.
+    wchar_t path[MAX_PATH];
+    const UINT folder = ::GetSystemDirectoryW(path, MAX_PATH);
+    const size_t name = wcslen(kIpHelper);
+    if (folder == 0 || folder + 1 + name >= MAX_PATH) return nullptr;
+    path[folder] = L'\\';
+    wcscpy(path + folder + 1, kIpHelper);
+    return m_pfnLoadLibraryEx(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 CString CPowerOn::LookupMacAddress(const wchar_t* ip) {
     if (!ip) ip = L"";
     if (wcscmp(ip, L"127.0.0.1") == 0) {
         ShowMessage(kLocalAddressText);
         return CString();
     }
-    // From the system folder only: never a copy planted beside the program or in the
-    // current directory.
-    m_hIpHelper = ::LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    m_hIpHelper = LoadIpHelper();
     if (!m_hIpHelper) {
         ShowMessage(kNoModuleText);
         return CString();
@@ -138,7 +153,7 @@ CString CPowerOn::LookupMacAddress(const wchar_t* ip) {
             ShowSystemMessage(answer);
     }
     g_pfnGetIpNetTable = nullptr;
-    ::FreeLibrary(m_hIpHelper);
+    m_pfnFreeLibrary(m_hIpHelper);
     m_hIpHelper = nullptr;
     return result;
 }

@@ -13,6 +13,8 @@
 #include "WakePacket.h"
 
 typedef DWORD(WINAPI* PFN_GETIPNETTABLE)(PMIB_IPNETTABLE table, PULONG size, BOOL sorted);
+typedef HMODULE(WINAPI* PFN_LOADLIBRARYEXW)(LPCWSTR name, HANDLE reserved, DWORD flags);
+typedef BOOL(WINAPI* PFN_FREELIBRARY)(HMODULE module);
 
 // The IP Helper's GetIpNetTable, set anew by each lookup.
 extern PFN_GETIPNETTABLE g_pfnGetIpNetTable;
@@ -38,6 +40,10 @@ public:
     CString m_strMacAddress;
     HBRUSH m_brBackground = nullptr;
 
+    // The loader calls of a lookup (a test puts its own in).
+    PFN_LOADLIBRARYEXW m_pfnLoadLibraryEx = ::LoadLibraryExW;
+    PFN_FREELIBRARY m_pfnFreeLibrary = ::FreeLibrary;
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -58,6 +64,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // iphlpapi.dll from the system folder, or null (the loader's error is kept).
+    HMODULE LoadIpHelper();
     // A message box owned by the dialog, captioned with the program's name.
     void ShowMessage(const wchar_t* text);
     void ShowSystemMessage(DWORD code);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -178,6 +179,57 @@ TEST(DialogTest, ModelessChildDialog) {
     EXPECT_EQ(&g_staticDlg, CWnd::FromHandlePermanent(g_staticDlg.m_hWnd));
     parent.DestroyWindow();   // takes the child with it
     EXPECT_EQ(nullptr, g_staticDlg.m_hWnd);
+}
+
+// Runs what it is given when WM_PROBE reaches it.
+const UINT WM_PROBE = WM_APP + 6;
+class CProbeWnd : public CWnd {
+public:
+    std::function<void()> m_onProbe;
+
+protected:
+    LRESULT OnProbe(WPARAM, LPARAM) {
+        if (m_onProbe) m_onProbe();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CProbeWnd, CWnd)
+    ON_MESSAGE(WM_PROBE, OnProbe)
+END_MESSAGE_MAP()
+
+TEST(DialogTest, AWindowKnowsWhenItsHandlerIsOnTheStackUnderANestedLoop) {
+    CProbeWnd page, control, other;
+    ASSERT_TRUE(page.CreateEx(0, L"STATIC", L"", WS_POPUP, RECT{0, 0, 100, 100}, nullptr, 0));
+    ASSERT_TRUE(control.CreateEx(0, L"STATIC", L"", WS_CHILD, RECT{0, 0, 10, 10}, &page, 7));
+    ASSERT_TRUE(other.CreateEx(0, L"STATIC", L"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    // What `other`'s handler sees: the page's handler, a handler on the page or inside it,
+    // the control's handler, its own.
+    std::vector<std::vector<BOOL>> seen;
+    other.m_onProbe = [&] {
+        seen.push_back({page.IsHandlingMessage(), page.IsHandlingMessage(TRUE), control.IsHandlingMessage(),
+                        other.IsHandlingMessage()});
+    };
+    // A modal dialog run from a handler: its loop serves what reaches other windows meanwhile.
+    auto nestedLoop = [&] {
+        other.PostMessage(WM_PROBE);
+        CModalDlg dlg(CModalDlg::Mode::PostClose);
+        EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    };
+    page.m_onProbe = nestedLoop;
+    control.m_onProbe = nestedLoop;
+
+    page.SendMessage(WM_PROBE);
+    control.SendMessage(WM_PROBE);
+    other.SendMessage(WM_PROBE);
+    const std::vector<std::vector<BOOL>> expected = {
+        {TRUE, TRUE, FALSE, TRUE},    // inside the page's handler
+        {FALSE, TRUE, TRUE, TRUE},    // inside the handler of a window on the page
+        {FALSE, FALSE, FALSE, TRUE},  // on its own
+    };
+    EXPECT_EQ(expected, seen);
+    EXPECT_FALSE(page.IsHandlingMessage(TRUE));
+    EXPECT_FALSE(other.IsHandlingMessage());
 }
 
 TEST(DialogTest, MissingTemplate) {

@@ -47,8 +47,8 @@ def grey(pixel):
 
 
 class PowerProgram(QorvProgram):
-    def __init__(self, **kw):
-        super().__init__(ARGS.exe, ARGS.winlist, **kw)
+    def __init__(self, exe=None, winlist=None, **kw):
+        super().__init__(exe or ARGS.exe, winlist or ARGS.winlist, **kw)
 
     def screen(self, name):
         from PIL import Image

@@ -87,6 +87,45 @@ BEGIN_MESSAGE_MAP(CScriptedPowerOn, CPowerOn)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+// The loader as a lookup sees it: the real one, with every call and the references it holds
+// counted; `refused` makes the form with the system-folder search flag fail with that error,
+// as a loader that does not know the flag does.
+struct LoaderLog {
+    std::vector<std::pair<std::wstring, DWORD>> loads;   // name and flags of each call
+    int held = 0;                                        // references loaded, not yet freed
+    DWORD refused = ERROR_SUCCESS;
+};
+LoaderLog g_loader;
+
+HMODULE WINAPI CountingLoad(LPCWSTR name, HANDLE reserved, DWORD flags) {
+    g_loader.loads.emplace_back(name, flags);
+    if (g_loader.refused != ERROR_SUCCESS && (flags & LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        ::SetLastError(g_loader.refused);
+        return nullptr;
+    }
+    HMODULE module = ::LoadLibraryExW(name, reserved, flags);
+    if (module) ++g_loader.held;
+    return module;
+}
+
+BOOL WINAPI CountingFree(HMODULE module) {
+    --g_loader.held;
+    return ::FreeLibrary(module);
+}
+
+void CountLoads(CPowerOn& dialog, DWORD refused = ERROR_SUCCESS) {
+    g_loader = LoaderLog();
+    g_loader.refused = refused;
+    dialog.m_pfnLoadLibraryEx = CountingLoad;
+    dialog.m_pfnFreeLibrary = CountingFree;
+}
+
+std::wstring SystemFolderIpHelper() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\iphlpapi.dll";
+}
+
 class PowerOnTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -104,19 +143,65 @@ protected:
 TEST_F(PowerOnTest, TheLocalAddressIsExplainedAndNotLookedUp) {
     CMessageBoxWatcher box;
     CPowerOn dialog;
+    CountLoads(dialog);
     EXPECT_TRUE(dialog.LookupMacAddress(L"127.0.0.1").IsEmpty());
+    EXPECT_TRUE(g_loader.loads.empty()) << "the library is not needed";
     const std::wstring text = box.Text();
     EXPECT_EQ(0u, text.find(L"Can't return local MAC address!")) << text;
     EXPECT_GT(text.size(), wcslen(L"Can't return local MAC address!") + 10) << "a hint follows";
 }
 
 TEST_F(PowerOnTest, TextsThatAreNoAddressMatchNoRowAndShowNothing) {
+    // Where nothing else of the process holds the library, none of it may be left loaded.
+    const bool heldElsewhere = ::GetModuleHandleW(L"iphlpapi.dll") != nullptr;
     for (const wchar_t* text : {L"not an address", L"", L"10.0.0", L"127.0.0.1 "}) {
         CMessageBoxWatcher box;
         CPowerOn dialog;
+        CountLoads(dialog);
         EXPECT_TRUE(dialog.LookupMacAddress(text).IsEmpty()) << text;
         EXPECT_FALSE(box.Seen()) << text;   // a box would have held the lookup until answered
-        EXPECT_EQ(nullptr, g_pfnGetIpNetTable) << "nothing of the library stays in use";
+        // The table was read through the library, and the library was let go.
+        EXPECT_EQ(1u, g_loader.loads.size()) << text;
+        EXPECT_EQ(0, g_loader.held) << text << ": nothing of the library stays in use";
+        if (!heldElsewhere) {
+            EXPECT_EQ(nullptr, ::GetModuleHandleW(L"iphlpapi.dll")) << text;
+        }
+        EXPECT_EQ(nullptr, g_pfnGetIpNetTable) << text;
+    }
+}
+
+TEST_F(PowerOnTest, ALoaderWithoutTheSearchFlagLoadsTheLibraryByItsPathInTheSystemFolder) {
+    const struct {
+        DWORD refused;
+        size_t loads;
+        bool linked;
+    } cases[] = {
+        {ERROR_SUCCESS, 1, true},
+        // The flag unknown (Windows 7 without the loader update): the full path, nothing else.
+        {ERROR_INVALID_PARAMETER, 2, true},
+        // Any other failure is the library's own: no second try.
+        {ERROR_MOD_NOT_FOUND, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        CMessageBoxWatcher box;
+        CPowerOn dialog;
+        CountLoads(dialog, c.refused);
+        EXPECT_TRUE(dialog.LookupMacAddress(L"not an address").IsEmpty());
+        ASSERT_EQ(c.loads, g_loader.loads.size());
+        EXPECT_EQ(L"iphlpapi.dll", g_loader.loads[0].first);
+        EXPECT_EQ(static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32), g_loader.loads[0].second);
+        if (c.loads == 2) {
+            EXPECT_EQ(0, _wcsicmp(SystemFolderIpHelper().c_str(), g_loader.loads[1].first.c_str()))
+                << "never the program's folder or the search path";
+            EXPECT_EQ(static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH), g_loader.loads[1].second)
+                << "its dependencies from the system folder too";
+        }
+        if (c.linked)
+            EXPECT_FALSE(box.Seen()) << box.Text(0);
+        else
+            EXPECT_EQ(L"Unable to link to module", box.Text());
+        EXPECT_EQ(0, g_loader.held);
     }
 }
 
@@ -182,6 +267,11 @@ TEST_F(PowerOnTest, NamespaceLookupFindsTheNeighbourEntryInLowerCase) {
     // The entry was made as 00:1A:2B:3C:4D:5E.
     EXPECT_STREQ(L"001a2b3c4d5e", dialog.LookupMacAddress(Environment("QORV_WAKE_NEIGHBOUR").c_str()));
     EXPECT_TRUE(dialog.LookupMacAddress(L"10.77.0.99").IsEmpty()) << "an address not in the table";
+    // Through the library loaded by its path where the loader does not know the search flag.
+    CountLoads(dialog, ERROR_INVALID_PARAMETER);
+    EXPECT_STREQ(L"001a2b3c4d5e", dialog.LookupMacAddress(Environment("QORV_WAKE_NEIGHBOUR").c_str()));
+    EXPECT_EQ(2u, g_loader.loads.size());
+    EXPECT_EQ(0, g_loader.held);
     EXPECT_FALSE(box.Seen());
 }
 

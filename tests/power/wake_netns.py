@@ -16,7 +16,8 @@ run) and a private prefix.
         run_inside(argv, env): argv inside a new namespace (and private wineserver directory);
         its exit code. Skipped (77) when namespaces cannot be made here.
 
-Exit 77 (skipped) with the reason when this is not root or namespaces are not permitted.
+Exit 77 (skipped) with the reason when this is not root, namespaces are not permitted, or the
+test program cannot run on this machine.
 """
 import argparse
 import os
@@ -193,6 +194,11 @@ def gtest_main(args):
         got = capture.finish()
     finally:
         capture.stop()
+    if rc == SKIP:
+        # wine-run's word for a program that cannot run on this machine (a 32-bit one where
+        # the kernel does not execute 32-bit code): skipped, like everywhere else.
+        print("skipped: the test program cannot run here (wine-run answered %d)" % SKIP, file=sys.stderr)
+        return SKIP
     if rc != 0:
         print("the tests failed inside the namespace (%d)" % rc, file=sys.stderr)
         return 1

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -558,4 +559,35 @@ TEST_F(WmiMethodTest, RemoteOperatingSystemMethods)
     EXPECT_EQ(wmi.ExecOsMethod(L"shutdown"), S_OK);
     EXPECT_EQ(JournalCount("step=execmethod target=shutdown"), 1);
     EXPECT_NE(Sim("get machine 192.0.2.20").find("shutdowns=1"), std::string::npos);
+}
+
+// Closing while calls made without "ThreadMutex" still run: the wait ends only once each has
+// let go of the connection, so that nothing reaches COM after the program uninitialised it.
+TEST_F(WmiMethodTest, TheWaitForUnlockedCallsEndsAfterTheirLastRelease)
+{
+    const struct {
+        const char* step;
+        std::function<void(CWmiMethod&)> call;
+    } cases[] = {
+        {"execmethod shutdown", [](CWmiMethod& m) { m.ExecOsMethod(L"shutdown"); }},
+        {"execquery Win32_OperatingSystem", [](CWmiMethod& m) { m.Heartbeat(); }},
+        {"connect root\\cimv2", [](CWmiMethod& m) { m.Connect(L"", L"", L""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Sim("reset");
+        const long before = LiveObjects();
+        ASSERT_EQ(ConnectRemote(), WMI_OK);
+        EXPECT_TRUE(wmi.WaitUnlockedCalls(0));
+        Sim(std::string("hold ") + c.step);
+        std::thread caller([&] { c.call(wmi); });
+        ASSERT_EQ(Sim(std::string("wait-held ") + c.step + " 20000"), "held");
+        wmi.Close();
+        EXPECT_FALSE(wmi.WaitUnlockedCalls(200)) << "the call still runs";
+        Sim(std::string("release ") + c.step);
+        EXPECT_TRUE(wmi.WaitUnlockedCalls(20000));
+        EXPECT_EQ(LiveObjects(), before) << "everything was released before the wait ended";
+        caller.join();
+        EXPECT_EQ(Violations(), 0);
+    }
 }
