@@ -145,8 +145,11 @@ TEST_F(DioPageTest, FailedWriteShowsTheLineAsItWas)
     Sim("board dio outputs=0");
     CDioPage* page = Open();
     ASSERT_NE(page, nullptr);
-    Sim("fault execmethod SetDIO hr=WBEM_E_FAILED times=1");
+    // Every SetDIO fails until the click is done: a read of the worker still under way from the
+    // start-up tick would otherwise take a one-shot fault meant for the write.
+    Sim("fault execmethod SetDIO hr=WBEM_E_FAILED");
     Box(1510)->SendMessage(BM_CLICK);
+    Sim("faults clear");
     EXPECT_EQ(BoardOutputs(), "0x00000000");
     EXPECT_TRUE(m_main.Received(WM_CONNECTION_LOST).empty());
     // The frame the page asked for shows the box as the last read left it.
