@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from qorv_e2e import Program, arguments, wait_for  # noqa: E402
+from qorv_e2e import E2ETimeout, Program, arguments, wait_for  # noqa: E402
 
 TITLE = "Qorv V1.33"
 ARGS = None
@@ -88,13 +88,22 @@ class ControlsTest(unittest.TestCase):
         windows = self.prog.windows()
         self.assertTrue(any(w["text"] == TITLE and w["visible"] for w in windows), windows)
 
+    def check_reports(self, since):
+        """The check box's reports drawn after the first `since` strings, each once."""
+        texts = [d.text for d in self.prog.drawn_strings()[since:] if d.text.startswith("check ")]
+        return [t for i, t in enumerate(texts) if i == 0 or texts[i - 1] != t]
+
     def test_4_check_box_reports_every_click(self):
         label = self.prog.wait_drawn("Alert")
         self.assertEqual(0xFF000000, label.color)       # an absolute box: black label
-        self.prog.click(*self.at(52, 162))
-        self.prog.wait_drawn("check 1500 1")
-        self.prog.click(*self.at(52, 162))
-        self.prog.wait_drawn("check 1500 0")
+        since = len(self.prog.drawn_strings())
+        # both presses within the double-click time: the second is the platform's double click
+        self.prog.double_click(*self.at(52, 162))
+        try:
+            wait_for(lambda: len(self.check_reports(since)) >= 2, what="a report of each click")
+        except E2ETimeout:
+            pass
+        self.assertEqual(["check 1500 1", "check 1500 0"], self.check_reports(since))
         self.away()
 
     def test_5_button_hover_colour_and_click(self):

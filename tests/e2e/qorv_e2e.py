@@ -27,7 +27,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPTS = os.path.join(ROOT, "scripts")
 WINE64 = "/usr/lib/wine/wine64"
-# QORV_WINE32 (scripts/wine-env) can make the 32-bit loader unusable for a run.
+# QORV_WINE32 (scripts/wine-env) can name a stand-in loader for a run.
 WINE32 = os.environ.get("QORV_WINE32", "/usr/lib/wine/wine")
 SKIP = 77
 
@@ -78,19 +78,28 @@ def pe_machine(path):
 
 
 def cannot_run(exe):
-    """True for a 32-bit exe where this kernel cannot execute 32-bit code."""
+    """True for a 32-bit exe where this kernel refuses the 32-bit loader (scripts/wine32-status);
+    E2EError where that loader is missing or broken, which is no reason to skip."""
     if not exe or pe_machine(exe) != "i386":
         return False
-    try:
-        return subprocess.run([WINE32, "--version"], capture_output=True).returncode != 0
-    except OSError:     # the kernel refuses to execute the 32-bit loader itself
+    out = subprocess.run([os.path.join(SCRIPTS, "wine32-status"), WINE32], capture_output=True, text=True)
+    if out.returncode == SKIP:
         return True
+    if out.returncode != 0:
+        raise E2EError("%s needs the 32-bit Wine loader: %s" % (os.path.basename(exe), out.stderr.strip()))
+    return False
 
 
 def skip_if_cannot_run(*exes):
-    """Exits 77 (skipped) when an exe is 32-bit and this kernel cannot run 32-bit code."""
+    """Exits 77 (skipped) when an exe is 32-bit and this kernel refuses 32-bit code; exits 1
+    when the 32-bit loader is missing or broken."""
     for exe in exes:
-        if cannot_run(exe):
+        try:
+            refused = cannot_run(exe)
+        except E2EError as e:
+            print("e2e: %s" % e, file=sys.stderr)
+            sys.exit(1)
+        if refused:
             print("e2e: this kernel does not execute 32-bit code; %s cannot run here"
                   % os.path.basename(exe), file=sys.stderr)
             sys.exit(SKIP)

@@ -105,14 +105,17 @@ TEST(CpuOnThisMachine, VendorAndSignatureAsTheHostReportsThem) {
     char vendor[13];
     CCpuPage::VendorText(vendor);
     EXPECT_EQ(host.at("vendor_id"), vendor);
-    if (host.at("vendor_id") != "GenuineIntel") return;   // the display values below are Intel's
+
+    // Linux shows the display family and model in decimal, derived from the signature fields
+    // alike for every vendor: an AMD family 26 is 0xF + 0xB, as here. Its model rule adds the
+    // extended model for base families 6 to 15, ours for 6 and 15 only.
+    const unsigned long family = std::stoul(host.at("cpu family"));
+    const unsigned long model = std::stoul(host.at("model"));
+    if (family > 6 && family < 15) GTEST_SKIP() << "display family " << family << ": Linux's model rule is not ours";
 
     CCpuPage page;
     page.GatherCpuInfo();
     const CpuInfo& info = page.m_cpu[0];
-    // Linux shows the display family and model in decimal.
-    const unsigned long family = std::stoul(host.at("cpu family"));
-    const unsigned long model = std::stoul(host.at("model"));
     wchar_t text[16];
     swprintf(text, 16, L"%lX", family);
     EXPECT_STREQ(text, info.szExtFamily);

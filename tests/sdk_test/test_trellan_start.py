@@ -4,6 +4,10 @@ board firmware class (Wine's own WMI), it shows "WmiInit fail." and ends when th
 closed.
 
     test_trellan_start.py --exe Trellan.exe --dll QorvPlusSDK.dll --winlist qorv_winlist.exe
+                          --prefix DIR
+
+DIR is a Wine prefix of the test's own (made when missing): the tree's prefix gets the board
+simulator's locator registered by other tests, after which Wine's own WMI is no longer there.
 """
 import argparse
 import os
@@ -82,8 +86,8 @@ class TrellanStartTest(unittest.TestCase):
             prog.stop()
 
     def test_wmiinit_fail_without_the_firmware_class(self):
-        if not prefix_locator_is_wines_own():
-            self.skipTest("the prefix's WMI locator is not Wine's own: the board simulator decides")
+        self.assertTrue(prefix_locator_is_wines_own(),
+                        "the WMI locator of %s is not Wine's own" % wine_env()["WINEPREFIX"])
         prog = Trellan(ARGS.exe, ARGS.winlist, dll=ARGS.dll)
         try:
             prog.start()
@@ -100,10 +104,17 @@ class TrellanStartTest(unittest.TestCase):
             prog.stop()
 
 
+def tearDownModule():
+    # The prefix's own Wine server ends once its last program has: nothing of it outlives the test.
+    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--dll", required=True)
+    parser.add_argument("--prefix", required=True)
     own, rest = parser.parse_known_args()
     ARGS, argv = arguments(rest)
     ARGS.dll = own.dll
+    os.environ["QORV_WINEPREFIX"] = os.path.abspath(own.prefix)
     unittest.main(argv=argv)
