@@ -9,6 +9,7 @@ const wchar_t CWatchdog::kStartFail[] = L"Start WTD Fail.";
 const wchar_t CWatchdog::kStopFail[] = L"Stop WTD Fail.";
 const wchar_t CWatchdog::kReloadFail[] = L"Reload WTD Fail.";
 const wchar_t CWatchdog::kStartNoAnswer[] = L"Start No Answer.";
+const wchar_t CWatchdog::kStartNotConfirmed[] = L"Start Not Confirmed.";
 
 namespace {
 
@@ -244,7 +245,8 @@ void CWatchdog::Start(bool restart)
     }
     if (timeout != 0)
         m_host.SetCaption(L"Starting");
-    const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
+    int32_t status = 0;
+    const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit, &status);
     if (outcome == kNotExecuted || outcome == kOffline) {
         // A failed restart leaves the watchdog running as it was: the page goes on reloading
         // it with what the last start sent, at once when the command never reached the
@@ -271,21 +273,23 @@ void CWatchdog::Start(bool restart)
         return;
     }
     // A start that may have reached the board counts as running: it is reloaded and can be
-    // stopped, so a watchdog that did start never runs out unseen.
+    // stopped, so a watchdog that did start never runs out unseen. Only a status of 0 confirms
+    // it; the firmware's own answer is shown otherwise.
     const bool answered = outcome == kDone;
+    const bool confirmed = answered && status == 0;
     {
         auto hold = m_host.LockRecords();
         const UINT period = ReloadPeriod(typed, static_cast<uint32_t>(timeout), unit);
         // Unknown whether a restart took: often enough for the old watchdog and the new one.
-        const bool either = restart && !answered && *m_records.running;
+        const bool either = restart && !confirmed && *m_records.running;
         m_nReloadPeriod = either ? std::min(m_nReloadPeriod, period) : period;
         m_nSentTimeout = static_cast<uint32_t>(timeout);
         m_nSentUnit = unit;
         m_bReloadHalted = false;
         *m_records.running = TRUE;
-        *m_records.failed = answered ? FALSE : TRUE;
-        if (!answered)
-            *m_records.message = kStartNoAnswer;
+        *m_records.failed = confirmed ? FALSE : TRUE;
+        if (!confirmed)
+            *m_records.message = answered ? kStartNotConfirmed : kStartNoAnswer;
     }
     m_host.SyncControls();
     CString text;
@@ -385,7 +389,7 @@ UINT CWatchdog::ReloadPeriod(int32_t typed, uint32_t sent, uint32_t unit)
 
 // --- Commands -------------------------------------------------------------------------------
 
-CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2)
+CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2, int32_t* status)
 {
     ObjectValue command;
     {
@@ -400,7 +404,8 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
         auto hold = m_host.LockRecords();
         *m_records.command = command;
     }
-    // The status carries nothing for a set or a reload: the result alone decides.
+    if (status)
+        *status = command.status;
     switch (result) {
     case WMI_OK:
         return kDone;

@@ -96,6 +96,7 @@ public:
     static const wchar_t kStopFail[];     // "Stop WTD Fail."
     static const wchar_t kReloadFail[];   // "Reload WTD Fail."
     static const wchar_t kStartNoAnswer[];   // "Start No Answer."
+    static const wchar_t kStartNotConfirmed[];   // "Start Not Confirmed."
 
 private:
     // What a start/stop thread is asked to do, in the order of strength when merged.
@@ -110,8 +111,9 @@ private:
     void Start(bool restart);
     void Stop();
     void ShowStopped();
-    // Fills and sends one command; the record keeps what went out and the status.
-    Outcome Send(uint32_t id, uint32_t value1, uint32_t value2);
+    // Fills and sends one command; the record keeps what went out and the status, which
+    // `status` receives too.
+    Outcome Send(uint32_t id, uint32_t value1, uint32_t value2, int32_t* status = nullptr);
     void SetFailure(const wchar_t* text);
     // A start or stop that lost the connection: the main window, the status text, a repaint.
     void ReportOffline();

@@ -53,14 +53,45 @@ def wait_board(what, timeout=30, reloads_from=None, **fields):
     return wait_for(matches, timeout, interval=0.2, what="the board's watchdog: " + what)
 
 
-class WdtPageTest(unittest.TestCase):
+OK = "0x00000000"
+LOST = "0x800706BE"     # RPC_S_CALL_FAILED
+_SETWDT = re.compile(r"^seq=(\d+) .* hr=(0x[0-9A-F]{8}) .* in=\{Pack:VT_UNKNOWN=\{ID:VT_I4=(-?\d+),"
+                     r"Value1:VT_I4=(-?\d+),Value2:VT_I4=(-?\d+)\}\}")
+
+
+def commands(after=0):
+    """The watchdog commands the board was called with after journal entry `after`, oldest
+    first: (id, value1, value2, the answer's HRESULT) and the entry's number."""
+    found = []
+    for line in SERVICE.cmd("journal step=execmethod method=SetWDT").splitlines():
+        m = _SETWDT.match(line)
+        if m and int(m.group(1)) > after:
+            found.append(((int(m.group(3)), int(m.group(4)), int(m.group(5)), m.group(2)), int(m.group(1))))
+    return found
+
+
+def wait_commands(after, count, what, timeout=60):
+    """The first `count` watchdog commands after `after`, once that many were called."""
+    found = wait_for(lambda: len(commands(after)) >= count and commands(after), timeout, interval=0.3,
+                     what="%d watchdog commands: %s" % (count, what))
+    return [c for c, _ in found]
+
+
+class WdtPageBase(unittest.TestCase):
+    """A program logged in automatically with `INI`, against the demo board changed by the
+    simulator commands of `BOARD` (the digital lines absent)."""
+    INI = SET_INI
+    BOARD = ()
+
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
         # Without digital lines: the DIO page's 50 ms reads would see a lost connection first,
         # and the reconnection's text could then overwrite the watchdog's "Server is OFF Line".
         SERVICE.cmd("board dio absent")
-        cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
+        for line in cls.BOARD:
+            SERVICE.cmd(line)
+        cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=cls.INI).start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
 
     @classmethod
@@ -86,6 +117,8 @@ class WdtPageTest(unittest.TestCase):
         self.prog.key("End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
         self.prog.xdo("type", "--delay", 60, digits)
 
+
+class WdtPageTest(WdtPageBase):
     # --- tests, in order -------------------------------------------------------------------
 
     def test_1_automatic_login_starts_the_saved_watchdog(self):
@@ -226,6 +259,29 @@ class WdtPageTest(unittest.TestCase):
         prog.show_page("WDT")
         frame = self.page_frame("WDT is Running", after=before, caption="Stop")
         self.assertTrue([d for d in frame if d.text == "15" and inside(d, FIELD)], "the loaded timeout")
+
+
+class WdtUnconfirmedStartTest(WdtPageBase):
+    """The watchdog query at login lost once (the page keeps 255 as its maximum), the board's
+    maximum 100, and an automatic start of 200 s with reloads, which the board refuses."""
+    INI = "[SETUP]\nValue=1\n[WDT]\nValue=200 1 1 1\n"
+    BOARD = ("board wdt present max=100", "fault execmethod SetWDT hr=WBEM_E_FAILED times=1")
+
+    def test_start_the_board_refused_is_never_shown_running(self):
+        prog = self.prog
+        sent = wait_commands(0, 3, "the lost query, the start and a reload")
+        self.assertEqual([(2, 0, 0, "0x80041001"), (0, 200, 0, OK), (1, 200, 0, OK)], sent[:3])
+        self.assertEqual("no", board()["running"])
+        before = len(prog.frames())
+        prog.show_page("WDT")
+        frame = self.page_frame("Start Not Confirmed.", after=before, caption="Stop")
+        self.assertTrue([d for d in frame if d.text == "WDT(0~255)" and (d.x, d.y) == RANGE_AT])
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.assertEqual((0, 0, 0, OK), commands()[-1][0])
+        self.assertFalse([d for f in prog.frames() for d in f if d.text == "WDT is Running"],
+                         "never shown running")
 
 
 if __name__ == "__main__":

@@ -246,8 +246,8 @@ TEST_F(WatchdogTest, CommandsWithoutAGoodAnswer)
         // 6: may have run.
         {kStart, "fault execmethod SetWDT mode=noout times=1", L"Start No Answer.", L"Stop", TRUE, "yes"},
         {kStart, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Start No Answer.", L"Stop", TRUE, "no"},
-        // Answered with a status of its own.
-        {kStart, "board wdt max=10", L"WDT is Running", L"Stop", TRUE, "no"},
+        // Answered with a status of its own: not confirmed.
+        {kStart, "board wdt max=10", L"Start Not Confirmed.", L"Stop", TRUE, "no"},
         {kStop, "fault getmethod SetWDT hr=E_FAIL times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
         {kStop, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
         // Executed without an answer: the board did stop, but the page cannot know it.
@@ -340,6 +340,32 @@ TEST_F(WatchdogTest, RestartWithoutAnAnswerReloadsForEitherWatchdog)
     Dog().WaitForCommands();
     EXPECT_EQ(State(), L"WDT is Running");
     EXPECT_EQ(m_host.timerPeriod, 6000u);
+}
+
+// The board refused the start (a status that is not 0) and stays stopped: the page keeps the
+// board safe as if it ran (reloads, "Stop" offered) but never says that it runs.
+TEST_F(WatchdogTest, StartTheBoardDidNotConfirmIsNotShownRunning)
+{
+    // The query lost at login: the page keeps 255 while the board takes at most 100.
+    Sim("fault execmethod SetWDT hr=WBEM_E_FAILED times=1");
+    Sim("board wdt present max=100");
+    Open();
+    ASSERT_EQ(Dog().GetView().range, L"WDT(0~255)");
+    WriteIni("200 1 1 1");
+    Dog().LoadSettings();
+    Dog().WaitForCommands();
+    EXPECT_EQ(Sent().back(), Command(0, 200, 0));
+    EXPECT_EQ(Wdt("running"), "no");
+    EXPECT_EQ(State(), L"Start Not Confirmed.");
+    EXPECT_EQ(m_running, TRUE);
+    EXPECT_EQ(m_host.Captions().back(), L"Stop");
+    EXPECT_EQ(m_host.timerPeriod, 20000u);
+    Dog().Reload();
+    EXPECT_EQ(Sent().back(), Command(1, 200, 0));
+    EXPECT_EQ(State(), L"Start Not Confirmed.") << "a reload confirms no start";
+    Click();
+    EXPECT_EQ(Sent().back(), Command(0, 0, 0));
+    EXPECT_EQ(State(), L"WDT is Stopped");
 }
 
 TEST_F(WatchdogTest, FailureTextGivesWayToTheNextSuccess)
