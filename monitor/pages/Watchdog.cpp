@@ -267,9 +267,12 @@ void CWatchdog::Start(bool restart)
         m_host.RequestRedraw();
         return;
     }
+    const bool offline = outcome == kUnknownOffline;
     if (timeout == 0) {
         // The command sent was a stop.
         ShowStopped();
+        if (offline)
+            ReportOffline();
         return;
     }
     // A start that may have reached the board counts as running: it is reloaded and can be
@@ -285,7 +288,9 @@ void CWatchdog::Start(bool restart)
         m_nReloadPeriod = either ? std::min(m_nReloadPeriod, period) : period;
         m_nSentTimeout = static_cast<uint32_t>(timeout);
         m_nSentUnit = unit;
-        m_bReloadHalted = false;
+        // Lost in the call: the reloads wait for the reconnection, whose restart sends the
+        // start again.
+        m_bReloadHalted = offline;
         *m_records.running = TRUE;
         *m_records.failed = confirmed ? FALSE : TRUE;
         if (!confirmed)
@@ -296,7 +301,10 @@ void CWatchdog::Start(bool restart)
     text.Format(L"WTD Start Work AT %s", m_env.now().Format(kTimeFormat).GetString());
     m_env.startText->Set(text);
     m_host.SetCaption(L"Stop");
-    m_host.RequestRedraw();
+    if (offline)
+        ReportOffline();
+    else
+        m_host.RequestRedraw();
 }
 
 void CWatchdog::Stop()
@@ -310,7 +318,7 @@ void CWatchdog::Stop()
     // The watchdog still runs: the page keeps reloading it.
     SetFailure(kStopFail);
     m_host.SetCaption(L"Stop");
-    if (outcome == kOffline)
+    if (IsOffline(outcome))
         ReportOffline();
     else
         m_host.RequestRedraw();
@@ -366,7 +374,7 @@ void CWatchdog::Reload()
         return;
     }
     SetFailure(kReloadFail);
-    if (outcome != kOffline) {
+    if (!IsOffline(outcome)) {
         m_host.RequestRedraw();
         return;
     }
@@ -399,7 +407,8 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
         m_records.command->Value2 = value2;
         command = *m_records.command;
     }
-    const WmiResult result = m_env.wmi->SetWDT(&command);
+    bool executed = false;
+    const WmiResult result = m_env.wmi->SetWDT(&command, &executed);
     {
         auto hold = m_host.LockRecords();
         *m_records.command = command;
@@ -410,8 +419,10 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
     case WMI_OK:
         return kDone;
     case WMI_NOT_CONNECTED:
-    case WMI_CONNECTION_LOST:
         return kOffline;
+    case WMI_CONNECTION_LOST:
+        // Lost inside the firmware call, the command may have taken effect.
+        return executed ? kUnknownOffline : kOffline;
     case WMI_GET_METHOD_FAILED:
     case WMI_SPAWN_FAILED:
     case WMI_PACKAGE_CLASS_FAILED:

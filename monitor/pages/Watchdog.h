@@ -101,8 +101,10 @@ public:
 private:
     // What a start/stop thread is asked to do, in the order of strength when merged.
     enum Request { kClick, kRestart, kLoad };
-    // kNotExecuted: failed before the firmware method ran; kUnknown: it may have run.
-    enum Outcome { kDone, kNotExecuted, kUnknown, kOffline };
+    // kNotExecuted: failed before the firmware method ran; kUnknown: it may have run;
+    // kOffline: the connection was lost before it ran; kUnknownOffline: lost in the call.
+    enum Outcome { kDone, kNotExecuted, kUnknown, kOffline, kUnknownOffline };
+    static bool IsOffline(Outcome outcome) { return outcome == kOffline || outcome == kUnknownOffline; }
 
     static DWORD WINAPI StartStopThreadProc(LPVOID watchdog);
     BOOL Post(Request request);
@@ -131,7 +133,7 @@ private:
     std::mutex m_commandLock;
 
     // Under the record lock: what the last successful start sent and its reload period, and
-    // whether reloads are halted until the next start (a reload lost the connection).
+    // whether reloads are halted until the next start (the connection was lost).
     uint32_t m_nSentTimeout = 0;
     uint32_t m_nSentUnit = 0;
     UINT m_nReloadPeriod = 0;

@@ -70,6 +70,12 @@ def commands(after=0):
     return found
 
 
+def journal_mark():
+    """The number of the latest watchdog command in the journal (0: none yet)."""
+    found = commands()
+    return found[-1][1] if found else 0
+
+
 def wait_commands(after, count, what, timeout=60):
     """The first `count` watchdog commands after `after`, once that many were called."""
     found = wait_for(lambda: len(commands(after)) >= count and commands(after), timeout, interval=0.3,
@@ -259,6 +265,30 @@ class WdtPageTest(WdtPageBase):
         prog.show_page("WDT")
         frame = self.page_frame("WDT is Running", after=before, caption="Stop")
         self.assertTrue([d for d in frame if d.text == "15" and inside(d, FIELD)], "the loaded timeout")
+
+    def test_9_start_lost_in_the_call_is_sent_again_after_the_reconnection(self):
+        prog = self.prog
+        prog.show_page("WDT")
+        # Running for 15 minutes without reloads (test 8): stopped, then 20 s with reloads.
+        was = board()
+        before = len(prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.type_timeout("20")
+        prog.click_at(BY_SECOND_BOX)
+        prog.click_at(RELOAD_BOX)
+        mark = journal_mark()
+        SERVICE.cmd("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1")
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("Start No Answer.", after=before, caption="Stop", what="the start without an answer")
+        # The start again once reconnected, then reloads.
+        sent = wait_commands(mark, 3, "the start, again, and a reload")
+        self.assertEqual([(0, 20, 0, LOST), (0, 20, 0, OK), (1, 20, 0, OK)], sent[:3])
+        now = board()
+        self.assertEqual(("yes", int(was["starts"]) + 2), (now["running"], int(now["starts"])))
+        self.page_frame("WDT is Running", after=before, caption="Stop")
 
 
 class WdtUnconfirmedStartTest(WdtPageBase):
