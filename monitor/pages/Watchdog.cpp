@@ -221,11 +221,18 @@ void CWatchdog::Run(Request request)
     case kLoad:
     case kRestart:
         if (running) {
+            bool stopAgain;
             {
                 auto hold = m_host.LockRecords();
-                *m_records.failed = FALSE;
+                // The user's last word was a stop: a reconnection repeats it, never a start.
+                stopAgain = request == kRestart && m_bStopPending;
+                if (!stopAgain)
+                    *m_records.failed = FALSE;
             }
-            Start(true);
+            if (stopAgain)
+                Stop();
+            else
+                Start(true);
         } else if (request == kLoad) {
             Start(false);
         }
@@ -242,6 +249,8 @@ void CWatchdog::Start(bool restart)
         auto hold = m_host.LockRecords();
         if (timeout > *m_records.maxTimeout || timeout < 0)
             timeout = *m_records.maxTimeout;
+        // The user's last word is a start now.
+        m_bStopPending = false;
     }
     if (timeout != 0)
         m_host.SetCaption(L"Starting");
@@ -315,13 +324,23 @@ void CWatchdog::Stop()
         ShowStopped();
         return;
     }
-    // The watchdog still runs: the page keeps reloading it.
-    SetFailure(kStopFail);
+    // The watchdog may still run: the page keeps reloading it, and the next click or
+    // reconnection sends the stop again.
+    {
+        auto hold = m_host.LockRecords();
+        m_bStopPending = true;
+        *m_records.message = kStopFail;
+        *m_records.failed = TRUE;
+        if (!IsOffline(outcome))
+            m_bReloadHalted = false;
+    }
     m_host.SetCaption(L"Stop");
-    if (IsOffline(outcome))
+    if (IsOffline(outcome)) {
         ReportOffline();
-    else
-        m_host.RequestRedraw();
+        return;
+    }
+    m_host.SyncControls();
+    m_host.RequestRedraw();
 }
 
 void CWatchdog::ShowStopped()
@@ -330,6 +349,7 @@ void CWatchdog::ShowStopped()
         auto hold = m_host.LockRecords();
         *m_records.running = FALSE;
         *m_records.failed = FALSE;
+        m_bStopPending = false;
     }
     m_host.SyncControls();
     m_host.SetCaption(L"Start");

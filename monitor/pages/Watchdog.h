@@ -68,7 +68,7 @@ public:
     void SaveSettings();
     void LoadSettings();
     // After a reconnection: a running watchdog is started anew with the field's timeout and
-    // unit, and its failure text cleared.
+    // unit, and its failure text cleared; one whose stop had no good answer is stopped again.
     void StartPolling();
 
     // The reload worker's tick: one reload of a running watchdog.
@@ -132,12 +132,14 @@ private:
     // The UI thread never takes it, so its holder may send messages to that thread.
     std::mutex m_commandLock;
 
-    // Under the record lock: what the last successful start sent and its reload period, and
-    // whether reloads are halted until the next start (the connection was lost).
+    // Under the record lock: what the last successful start sent and its reload period,
+    // whether reloads are halted until the next start (the connection was lost), and whether
+    // the last stop had no good answer (the next restart sends it again).
     uint32_t m_nSentTimeout = 0;
     uint32_t m_nSentUnit = 0;
     UINT m_nReloadPeriod = 0;
     bool m_bReloadHalted = false;
+    bool m_bStopPending = false;
 
     // The start/stop thread and its queue.
     std::mutex m_requestLock;

@@ -290,6 +290,61 @@ class WdtPageTest(WdtPageBase):
         self.assertEqual(("yes", int(was["starts"]) + 2), (now["running"], int(now["starts"])))
         self.page_frame("WDT is Running", after=before, caption="Stop")
 
+    def test_9b_stop_asked_while_offline_is_what_the_reconnection_sends(self):
+        prog = self.prog
+        was = board()
+        before = len(prog.frames())
+        self.click_start()   # running with 20 s and reloads (test 9): stopped
+        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        mark = journal_mark()
+        # The reconnection waits until the user has stopped the watchdog.
+        SERVICE.cmd("fault connect root\\wmi hr=RPC_S_SERVER_UNAVAILABLE")
+        SERVICE.cmd("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1")
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("Start No Answer.", after=before, caption="Stop", what="the start without an answer")
+        wait_board("started by the start without an answer", running="yes", starts=int(was["starts"]) + 1)
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("Stop WTD Fail.", after=before, caption="Stop", what="the stop while offline")
+        SERVICE.cmd("faults clear")
+        sent = wait_commands(mark, 2, "the start and the stop after the reconnection")
+        self.assertEqual([(0, 20, 0, LOST), (0, 0, 0, OK)], sent[:2])
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        now = board()
+        self.assertEqual(("no", int(was["starts"]) + 1), (now["running"], int(now["starts"])))
+        self.assertEqual(2, len(commands(mark)), "nothing more once stopped")
+
+    def test_9c_unconfirmed_stop_is_repeated_never_turned_into_a_start(self):
+        prog = self.prog
+        # Stopped (test 9b); from now on 200 s without reloads.
+        self.type_timeout("200")
+        prog.click_at(RELOAD_BOX)
+        for fault, reading_lost in (("fault execmethod SetWDT mode=noout times=1", True),
+                                    ("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1", False)):
+            with self.subTest(fault):
+                was = board()
+                before = len(prog.frames())
+                self.click_start()
+                wait_board("started", running="yes", starts=int(was["starts"]) + 1)
+                self.page_frame("WDT is Running", after=before, caption="Stop")
+                mark = journal_mark()
+                SERVICE.cmd(fault)
+                before = len(prog.frames())
+                self.click_start()
+                wait_board("stopped without an answer", running="no", stops=int(was["stops"]) + 1)
+                self.page_frame("Stop WTD Fail.", after=before, caption="Stop", what="the unconfirmed stop")
+                if reading_lost:
+                    # One lost temperature reading: the program reconnects, every page restarts.
+                    SERVICE.cmd("fault execmethod GetValue hr=RPC_S_CALL_FAILED times=1")
+                sent = wait_commands(mark, 2, "the stop and what the reconnection sent")
+                self.assertEqual((0, 0, 0), sent[1][:3], "the stop again, not a start")
+                self.page_frame("WDT is Stopped", after=before, caption="Start")
+                now = board()
+                self.assertEqual(("no", int(was["starts"]) + 1, was["expiries"]),
+                                 (now["running"], int(now["starts"]), now["expiries"]))
+
 
 class WdtUnconfirmedStartTest(WdtPageBase):
     """The watchdog query at login lost once (the page keeps 255 as its maximum), the board's

@@ -374,28 +374,80 @@ TEST_F(WatchdogTest, StartTheBoardDidNotConfirmIsNotShownRunning)
 }
 
 // A start that lost the connection inside the firmware call may have armed the watchdog:
-// after the reconnection the board gets the start again and its reloads.
+// after the reconnection the board gets the start again and its reloads, or the stop the user
+// asked for meanwhile.
 TEST_F(WatchdogTest, StartLostInTheCallIsSentAgainAfterTheReconnection)
 {
-    Arrange(kStart);
-    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1");
-    Click();
-    ASSERT_EQ(Wdt("running"), "yes");
-    EXPECT_EQ(State(), L"Start No Answer.");
-    EXPECT_EQ(m_host.Captions().back(), L"Stop");
-    EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
-    EXPECT_EQ(m_host.timerPeriod, 0u) << "no reloads into the lost connection";
-    const size_t before = Sent().size();
-    ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
-    Dog().StartPolling();
-    Dog().WaitForCommands();
-    EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 20, 0)});
-    EXPECT_EQ(State(), L"WDT is Running");
-    EXPECT_EQ(m_host.timerPeriod, 2000u);
-    Dog().Reload();
-    EXPECT_EQ(Sent().back(), Command(1, 20, 0));
-    EXPECT_EQ(Wdt("running"), "yes");
-    EXPECT_EQ(Wdt("starts"), "2");
+    for (const bool stopMeanwhile : {false, true}) {
+        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "left running");
+        Arrange(kStart);
+        Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1");
+        Click();
+        ASSERT_EQ(Wdt("running"), "yes");
+        EXPECT_EQ(State(), L"Start No Answer.");
+        EXPECT_EQ(m_host.Captions().back(), L"Stop");
+        EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
+        EXPECT_EQ(m_host.timerPeriod, 0u) << "no reloads into the lost connection";
+        if (stopMeanwhile) {
+            Click();
+            EXPECT_EQ(State(), L"Stop WTD Fail.");
+        }
+        const size_t before = Sent().size();
+        ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+        Dog().StartPolling();
+        Dog().WaitForCommands();
+        if (stopMeanwhile) {
+            EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 0, 0)});
+            EXPECT_EQ(State(), L"WDT is Stopped");
+            EXPECT_EQ(Wdt("running"), "no");
+            EXPECT_EQ(m_host.timerPeriod, 0u);
+        } else {
+            EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 20, 0)});
+            EXPECT_EQ(State(), L"WDT is Running");
+            EXPECT_EQ(m_host.timerPeriod, 2000u);
+            Dog().Reload();
+            EXPECT_EQ(Sent().back(), Command(1, 20, 0));
+            EXPECT_EQ(Wdt("running"), "yes");
+        }
+        EXPECT_EQ(Wdt("starts"), stopMeanwhile ? "1" : "2");
+    }
+}
+
+// A stop without a good answer is sent again at the next chance, whatever the board did: a
+// reconnection repeats the stop, never a start.
+TEST_F(WatchdogTest, UnconfirmedStopIsRepeatedByTheReconnection)
+{
+    const struct {
+        const char* fault;
+        const char* boardRunning;   // after the stop
+        bool offline;
+    } cases[] = {
+        {"fault execmethod SetWDT mode=noout times=1", "no", false},
+        {"fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1", "no", true},
+        {"fault getmethod SetWDT hr=E_FAIL times=1", "yes", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Fresh();
+        StartRunning(L"20");
+        Sim(c.fault);
+        Click();
+        EXPECT_EQ(State(), L"Stop WTD Fail.");
+        EXPECT_EQ(m_host.Captions().back(), L"Stop");
+        EXPECT_EQ(Wdt("running"), c.boardRunning);
+        EXPECT_EQ(m_wmi.IsConnected(), !c.offline);
+        // Another page lost a reading: the connection is made anew.
+        m_wmi.Close();
+        ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+        const size_t before = Sent().size();
+        Dog().StartPolling();
+        Dog().WaitForCommands();
+        EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 0, 0)});
+        EXPECT_EQ(Wdt("starts"), "1");
+        EXPECT_EQ(Wdt("running"), "no");
+        EXPECT_EQ(State(), L"WDT is Stopped");
+        EXPECT_EQ(m_host.Captions().back(), L"Start");
+    }
 }
 
 TEST_F(WatchdogTest, FailureTextGivesWayToTheNextSuccess)
