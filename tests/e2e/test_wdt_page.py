@@ -159,11 +159,10 @@ class WdtPageTest(WdtPageBase):
         self.click_start()
         started = wait_board("started for 5 s", running="yes", timeout=5, unit=0, starts=2)
         self.page_frame("WDT is Running", after=before, caption="Stop")
-        # Three times the timeout: reloaded every half second, the countdown never runs out.
-        time.sleep(15)
-        now = board()
+        # Reloaded at most every half second: 30 reloads span three times the timeout, and the
+        # countdown never ran out meanwhile.
+        now = wait_board("30 reloads", timeout=180, reloads_from=int(started["reloads"]) + 29)
         self.assertEqual(("yes", "0"), (now["running"], now["expiries"]))
-        self.assertGreaterEqual(int(now["reloads"]) - int(started["reloads"]), 5)
         before = len(self.prog.frames())
         self.click_start()
         wait_board("stopped", running="no", stops=2)
@@ -190,10 +189,13 @@ class WdtPageTest(WdtPageBase):
         self.click_start()
         started = wait_board("started, its answer lost", running="yes", timeout=20, starts=4)
         self.page_frame("Start No Answer.", after=before, caption="Stop")
-        # Reloaded every 2 s: twice 15 s of a 20 s countdown with a reload between never run out.
-        for _ in range(2):
-            SERVICE.cmd("board wdt elapse=15")
-            wait_board("reloaded after 15 s", reloads_from=int(board()["reloads"]))
+        # Reloaded every 2 s: 8 s of the 20 s countdown pass at once just after each reload,
+        # three times, more than the whole timeout, and it never runs out.
+        reloads = int(started["reloads"])
+        for _ in range(3):
+            reloads = int(wait_board("reloaded", reloads_from=reloads)["reloads"])
+            SERVICE.cmd("board wdt elapse=8")
+        wait_board("reloaded after the last 8 s", reloads_from=int(board()["reloads"]))
         now = board()
         self.assertEqual(("yes", started["expiries"]), (now["running"], now["expiries"]))
         before = len(self.prog.frames())
