@@ -92,7 +92,8 @@ bool FailsAtStep(JournalEntry& entry, HRESULT* hr, FaultHit* hit)
     const FaultHit f = Simulator::Instance().Enter(entry.step, entry.target, entry.machine);
     if (hit)
         *hit = f;
-    if (!f.hit || SUCCEEDED(f.hr))
+    // "applied" fails only after the call has taken effect (SimServices::ExecMethod).
+    if (!f.hit || SUCCEEDED(f.hr) || f.mode == "applied")
         return false;
     *hr = f.hr;
     RecordCall(entry, f.hr);

@@ -435,8 +435,11 @@ std::string Simulator::FaultCommand(const std::vector<std::string>& t)
         r.modeArg = mode.substr(colon + 1);
         mode = mode.substr(0, colon);
     }
-    if (!mode.empty() && mode != "noout" && mode != "lacking" && mode != "empty" && mode != "packnotobject")
+    if (!mode.empty() && mode != "noout" && mode != "lacking" && mode != "empty" && mode != "packnotobject" &&
+        mode != "applied")
         throw BadCommand{"unknown mode: " + mode};
+    if (mode == "applied" && (!SameText(r.step, "execmethod") || !a.Has("hr") || r.hr >= 0))
+        throw BadCommand{"mode=applied is for execmethod, with a failing hr="};
     if (mode == "lacking" && r.modeArg.empty())
         throw BadCommand{"mode=lacking:<property>"};
     if (mode.empty() && !a.Has("hr"))

@@ -15,7 +15,7 @@ struct FaultRule {
     int32_t hr = 0;
     uint64_t after = 0;      // matching calls that pass first
     int64_t times = -1;      // -1: always
-    std::string mode;        // "", "noout", "lacking", "empty", "packnotobject"
+    std::string mode;        // "", "noout", "lacking", "empty", "packnotobject", "applied"
     std::string modeArg;     // the property of "lacking"
     uint64_t seen = 0;
     uint64_t fired = 0;

@@ -362,7 +362,11 @@ HRESULT STDMETHODCALLTYPE SimServices::ExecMethod(const BSTR strObjectPath, cons
             hr = WBEM_E_INVALID_OBJECT_PATH;
         }
     }
-    if (SUCCEEDED(hr) && out && f.hit) {
+    if (f.hit && f.mode == "applied") {
+        // The board has done it; the caller only learns of the failure.
+        out.reset();
+        hr = f.hr;
+    } else if (SUCCEEDED(hr) && out && f.hit) {
         if (f.mode == "noout") {
             out.reset();
         } else if (f.mode == "lacking") {

@@ -22,12 +22,16 @@ public:
             ReleaseMutex(m_owner.m_hMutex);
             return false;
         }
+        m_bEntered = true;
         return true;
     }
     void Leave() override { ReleaseMutex(m_owner.m_hMutex); }
+    // The firmware method was called: a failure after it may have taken effect.
+    bool Entered() const { return m_bEntered; }
 
 private:
     CWmiMethod& m_owner;
+    bool m_bEntered = false;
 };
 
 }  // namespace
@@ -189,8 +193,10 @@ WmiResult CWmiMethod::Heartbeat()
 }
 
 template <class Call>
-WmiResult CWmiMethod::RunFirmwareCall(Call call)
+WmiResult CWmiMethod::RunFirmwareCall(Call call, bool* executed)
 {
+    if (executed)
+        *executed = false;
     if (!m_bConnected.load())
         return WMI_NOT_CONNECTED;
     std::shared_ptr<CWmiConnection> connection = Snapshot();
@@ -198,6 +204,8 @@ WmiResult CWmiMethod::RunFirmwareCall(Call call)
         return WMI_NOT_CONNECTED;
     CMutexGate gate(*this);
     WmiResult result = call(connection->Target(), gate);
+    if (executed)
+        *executed = gate.Entered();
     if (result == WMI_CONNECTION_LOST)
         m_bConnected = false;
     return result;
@@ -223,9 +231,10 @@ WmiResult CWmiMethod::SetValue(ObjectValue* value)
     return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetValue(t, g, value); });
 }
 
-WmiResult CWmiMethod::SetWDT(ObjectValue* value)
+WmiResult CWmiMethod::SetWDT(ObjectValue* value, bool* executed)
 {
-    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetWDT(t, g, value); });
+    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetWDT(t, g, value); },
+                           executed);
 }
 
 WmiResult CWmiMethod::SetDIO(uint32_t data, ObjectValue* value)

@@ -43,7 +43,9 @@ public:
     WmiResult GetObjectIDInfo(uint32_t id, ObjectIdInfo* info);
     WmiResult GetValue(uint32_t id, ObjectValue* value);
     WmiResult SetValue(ObjectValue* value);
-    WmiResult SetWDT(ObjectValue* value);
+    // `executed`, when given, tells whether the firmware method itself was called: a call
+    // that failed then (6, or 17) may have taken effect on the board.
+    WmiResult SetWDT(ObjectValue* value, bool* executed = nullptr);
     WmiResult SetDIO(uint32_t data, ObjectValue* value);
     // The beeper's "BIOSBEEP": never changes the connected flag.
     WmiResult BiosBeep();
@@ -80,7 +82,7 @@ private:
         CWmiMethod& m_owner;
     };
 
-    template <class Call> WmiResult RunFirmwareCall(Call call);
+    template <class Call> WmiResult RunFirmwareCall(Call call, bool* executed = nullptr);
     void Publish(std::shared_ptr<CWmiConnection> connection);
     bool PublishOpened(std::shared_ptr<CWmiConnection> connection, uint64_t closes);
 

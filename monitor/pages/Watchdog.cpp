@@ -9,6 +9,7 @@ const wchar_t CWatchdog::kStartFail[] = L"Start WTD Fail.";
 const wchar_t CWatchdog::kStopFail[] = L"Stop WTD Fail.";
 const wchar_t CWatchdog::kReloadFail[] = L"Reload WTD Fail.";
 const wchar_t CWatchdog::kStartNoAnswer[] = L"Start No Answer.";
+const wchar_t CWatchdog::kStartNotConfirmed[] = L"Start Not Confirmed.";
 
 namespace {
 
@@ -220,11 +221,18 @@ void CWatchdog::Run(Request request)
     case kLoad:
     case kRestart:
         if (running) {
+            bool stopAgain;
             {
                 auto hold = m_host.LockRecords();
-                *m_records.failed = FALSE;
+                // The user's last word was a stop: a reconnection repeats it, never a start.
+                stopAgain = request == kRestart && m_bStopPending;
+                if (!stopAgain)
+                    *m_records.failed = FALSE;
             }
-            Start(true);
+            if (stopAgain)
+                Stop();
+            else
+                Start(true);
         } else if (request == kLoad) {
             Start(false);
         }
@@ -241,10 +249,13 @@ void CWatchdog::Start(bool restart)
         auto hold = m_host.LockRecords();
         if (timeout > *m_records.maxTimeout || timeout < 0)
             timeout = *m_records.maxTimeout;
+        // The user's last word is a start now.
+        m_bStopPending = false;
     }
     if (timeout != 0)
         m_host.SetCaption(L"Starting");
-    const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
+    int32_t status = 0;
+    const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit, &status);
     if (outcome == kNotExecuted || outcome == kOffline) {
         // A failed restart leaves the watchdog running as it was: the page goes on reloading
         // it with what the last start sent, at once when the command never reached the
@@ -265,34 +276,44 @@ void CWatchdog::Start(bool restart)
         m_host.RequestRedraw();
         return;
     }
+    const bool offline = outcome == kUnknownOffline;
     if (timeout == 0) {
         // The command sent was a stop.
         ShowStopped();
+        if (offline)
+            ReportOffline();
         return;
     }
     // A start that may have reached the board counts as running: it is reloaded and can be
-    // stopped, so a watchdog that did start never runs out unseen.
+    // stopped, so a watchdog that did start never runs out unseen. Only a status of 0 confirms
+    // it; the firmware's own answer is shown otherwise.
     const bool answered = outcome == kDone;
+    const bool confirmed = answered && status == 0;
     {
         auto hold = m_host.LockRecords();
         const UINT period = ReloadPeriod(typed, static_cast<uint32_t>(timeout), unit);
         // Unknown whether a restart took: often enough for the old watchdog and the new one.
-        const bool either = restart && !answered && *m_records.running;
+        const bool either = restart && !confirmed && *m_records.running;
         m_nReloadPeriod = either ? std::min(m_nReloadPeriod, period) : period;
         m_nSentTimeout = static_cast<uint32_t>(timeout);
         m_nSentUnit = unit;
-        m_bReloadHalted = false;
+        // Lost in the call: the reloads wait for the reconnection, whose restart sends the
+        // start again.
+        m_bReloadHalted = offline;
         *m_records.running = TRUE;
-        *m_records.failed = answered ? FALSE : TRUE;
-        if (!answered)
-            *m_records.message = kStartNoAnswer;
+        *m_records.failed = confirmed ? FALSE : TRUE;
+        if (!confirmed)
+            *m_records.message = answered ? kStartNotConfirmed : kStartNoAnswer;
     }
     m_host.SyncControls();
     CString text;
     text.Format(L"WTD Start Work AT %s", m_env.now().Format(kTimeFormat).GetString());
     m_env.startText->Set(text);
     m_host.SetCaption(L"Stop");
-    m_host.RequestRedraw();
+    if (offline)
+        ReportOffline();
+    else
+        m_host.RequestRedraw();
 }
 
 void CWatchdog::Stop()
@@ -303,13 +324,23 @@ void CWatchdog::Stop()
         ShowStopped();
         return;
     }
-    // The watchdog still runs: the page keeps reloading it.
-    SetFailure(kStopFail);
+    // The watchdog may still run: the page keeps reloading it, and the next click or
+    // reconnection sends the stop again.
+    {
+        auto hold = m_host.LockRecords();
+        m_bStopPending = true;
+        *m_records.message = kStopFail;
+        *m_records.failed = TRUE;
+        if (!IsOffline(outcome))
+            m_bReloadHalted = false;
+    }
     m_host.SetCaption(L"Stop");
-    if (outcome == kOffline)
+    if (IsOffline(outcome)) {
         ReportOffline();
-    else
-        m_host.RequestRedraw();
+        return;
+    }
+    m_host.SyncControls();
+    m_host.RequestRedraw();
 }
 
 void CWatchdog::ShowStopped()
@@ -318,6 +349,7 @@ void CWatchdog::ShowStopped()
         auto hold = m_host.LockRecords();
         *m_records.running = FALSE;
         *m_records.failed = FALSE;
+        m_bStopPending = false;
     }
     m_host.SyncControls();
     m_host.SetCaption(L"Start");
@@ -362,7 +394,7 @@ void CWatchdog::Reload()
         return;
     }
     SetFailure(kReloadFail);
-    if (outcome != kOffline) {
+    if (!IsOffline(outcome)) {
         m_host.RequestRedraw();
         return;
     }
@@ -385,7 +417,7 @@ UINT CWatchdog::ReloadPeriod(int32_t typed, uint32_t sent, uint32_t unit)
 
 // --- Commands -------------------------------------------------------------------------------
 
-CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2)
+CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2, int32_t* status)
 {
     ObjectValue command;
     {
@@ -395,18 +427,22 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
         m_records.command->Value2 = value2;
         command = *m_records.command;
     }
-    const WmiResult result = m_env.wmi->SetWDT(&command);
+    bool executed = false;
+    const WmiResult result = m_env.wmi->SetWDT(&command, &executed);
     {
         auto hold = m_host.LockRecords();
         *m_records.command = command;
     }
-    // The status carries nothing for a set or a reload: the result alone decides.
+    if (status)
+        *status = command.status;
     switch (result) {
     case WMI_OK:
         return kDone;
     case WMI_NOT_CONNECTED:
-    case WMI_CONNECTION_LOST:
         return kOffline;
+    case WMI_CONNECTION_LOST:
+        // Lost inside the firmware call, the command may have taken effect.
+        return executed ? kUnknownOffline : kOffline;
     case WMI_GET_METHOD_FAILED:
     case WMI_SPAWN_FAILED:
     case WMI_PACKAGE_CLASS_FAILED:

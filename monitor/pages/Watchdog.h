@@ -68,7 +68,7 @@ public:
     void SaveSettings();
     void LoadSettings();
     // After a reconnection: a running watchdog is started anew with the field's timeout and
-    // unit, and its failure text cleared.
+    // unit, and its failure text cleared; one whose stop had no good answer is stopped again.
     void StartPolling();
 
     // The reload worker's tick: one reload of a running watchdog.
@@ -96,12 +96,15 @@ public:
     static const wchar_t kStopFail[];     // "Stop WTD Fail."
     static const wchar_t kReloadFail[];   // "Reload WTD Fail."
     static const wchar_t kStartNoAnswer[];   // "Start No Answer."
+    static const wchar_t kStartNotConfirmed[];   // "Start Not Confirmed."
 
 private:
     // What a start/stop thread is asked to do, in the order of strength when merged.
     enum Request { kClick, kRestart, kLoad };
-    // kNotExecuted: failed before the firmware method ran; kUnknown: it may have run.
-    enum Outcome { kDone, kNotExecuted, kUnknown, kOffline };
+    // kNotExecuted: failed before the firmware method ran; kUnknown: it may have run;
+    // kOffline: the connection was lost before it ran; kUnknownOffline: lost in the call.
+    enum Outcome { kDone, kNotExecuted, kUnknown, kOffline, kUnknownOffline };
+    static bool IsOffline(Outcome outcome) { return outcome == kOffline || outcome == kUnknownOffline; }
 
     static DWORD WINAPI StartStopThreadProc(LPVOID watchdog);
     BOOL Post(Request request);
@@ -110,8 +113,9 @@ private:
     void Start(bool restart);
     void Stop();
     void ShowStopped();
-    // Fills and sends one command; the record keeps what went out and the status.
-    Outcome Send(uint32_t id, uint32_t value1, uint32_t value2);
+    // Fills and sends one command; the record keeps what went out and the status, which
+    // `status` receives too.
+    Outcome Send(uint32_t id, uint32_t value1, uint32_t value2, int32_t* status = nullptr);
     void SetFailure(const wchar_t* text);
     // A start or stop that lost the connection: the main window, the status text, a repaint.
     void ReportOffline();
@@ -128,12 +132,14 @@ private:
     // The UI thread never takes it, so its holder may send messages to that thread.
     std::mutex m_commandLock;
 
-    // Under the record lock: what the last successful start sent and its reload period, and
-    // whether reloads are halted until the next start (a reload lost the connection).
+    // Under the record lock: what the last successful start sent and its reload period,
+    // whether reloads are halted until the next start (the connection was lost), and whether
+    // the last stop had no good answer (the next restart sends it again).
     uint32_t m_nSentTimeout = 0;
     uint32_t m_nSentUnit = 0;
     UINT m_nReloadPeriod = 0;
     bool m_bReloadHalted = false;
+    bool m_bStopPending = false;
 
     // The start/stop thread and its queue.
     std::mutex m_requestLock;

@@ -53,14 +53,51 @@ def wait_board(what, timeout=30, reloads_from=None, **fields):
     return wait_for(matches, timeout, interval=0.2, what="the board's watchdog: " + what)
 
 
-class WdtPageTest(unittest.TestCase):
+OK = "0x00000000"
+LOST = "0x800706BE"     # RPC_S_CALL_FAILED
+_SETWDT = re.compile(r"^seq=(\d+) .* hr=(0x[0-9A-F]{8}) .* in=\{Pack:VT_UNKNOWN=\{ID:VT_I4=(-?\d+),"
+                     r"Value1:VT_I4=(-?\d+),Value2:VT_I4=(-?\d+)\}\}")
+
+
+def commands(after=0):
+    """The watchdog commands the board was called with after journal entry `after`, oldest
+    first: (id, value1, value2, the answer's HRESULT) and the entry's number."""
+    found = []
+    for line in SERVICE.cmd("journal step=execmethod method=SetWDT").splitlines():
+        m = _SETWDT.match(line)
+        if m and int(m.group(1)) > after:
+            found.append(((int(m.group(3)), int(m.group(4)), int(m.group(5)), m.group(2)), int(m.group(1))))
+    return found
+
+
+def journal_mark():
+    """The number of the latest watchdog command in the journal (0: none yet)."""
+    found = commands()
+    return found[-1][1] if found else 0
+
+
+def wait_commands(after, count, what, timeout=60):
+    """The first `count` watchdog commands after `after`, once that many were called."""
+    found = wait_for(lambda: len(commands(after)) >= count and commands(after), timeout, interval=0.3,
+                     what="%d watchdog commands: %s" % (count, what))
+    return [c for c, _ in found]
+
+
+class WdtPageBase(unittest.TestCase):
+    """A program logged in automatically with `INI`, against the demo board changed by the
+    simulator commands of `BOARD` (the digital lines absent)."""
+    INI = SET_INI
+    BOARD = ()
+
     @classmethod
     def setUpClass(cls):
         SERVICE.cmd("reset")
         # Without digital lines: the DIO page's 50 ms reads would see a lost connection first,
         # and the reconnection's text could then overwrite the watchdog's "Server is OFF Line".
         SERVICE.cmd("board dio absent")
-        cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI).start()
+        for line in cls.BOARD:
+            SERVICE.cmd(line)
+        cls.prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=cls.INI).start()
         cls.prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
 
     @classmethod
@@ -86,6 +123,8 @@ class WdtPageTest(unittest.TestCase):
         self.prog.key("End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
         self.prog.xdo("type", "--delay", 60, digits)
 
+
+class WdtPageTest(WdtPageBase):
     # --- tests, in order -------------------------------------------------------------------
 
     def test_1_automatic_login_starts_the_saved_watchdog(self):
@@ -120,11 +159,10 @@ class WdtPageTest(unittest.TestCase):
         self.click_start()
         started = wait_board("started for 5 s", running="yes", timeout=5, unit=0, starts=2)
         self.page_frame("WDT is Running", after=before, caption="Stop")
-        # Three times the timeout: reloaded every half second, the countdown never runs out.
-        time.sleep(15)
-        now = board()
+        # Reloaded at most every half second: 30 reloads span three times the timeout, and the
+        # countdown never ran out meanwhile.
+        now = wait_board("30 reloads", timeout=180, reloads_from=int(started["reloads"]) + 29)
         self.assertEqual(("yes", "0"), (now["running"], now["expiries"]))
-        self.assertGreaterEqual(int(now["reloads"]) - int(started["reloads"]), 5)
         before = len(self.prog.frames())
         self.click_start()
         wait_board("stopped", running="no", stops=2)
@@ -151,10 +189,13 @@ class WdtPageTest(unittest.TestCase):
         self.click_start()
         started = wait_board("started, its answer lost", running="yes", timeout=20, starts=4)
         self.page_frame("Start No Answer.", after=before, caption="Stop")
-        # Reloaded every 2 s: twice 15 s of a 20 s countdown with a reload between never run out.
-        for _ in range(2):
-            SERVICE.cmd("board wdt elapse=15")
-            wait_board("reloaded after 15 s", reloads_from=int(board()["reloads"]))
+        # Reloaded every 2 s: 8 s of the 20 s countdown pass at once just after each reload,
+        # three times, more than the whole timeout, and it never runs out.
+        reloads = int(started["reloads"])
+        for _ in range(3):
+            reloads = int(wait_board("reloaded", reloads_from=reloads)["reloads"])
+            SERVICE.cmd("board wdt elapse=8")
+        wait_board("reloaded after the last 8 s", reloads_from=int(board()["reloads"]))
         now = board()
         self.assertEqual(("yes", started["expiries"]), (now["running"], now["expiries"]))
         before = len(self.prog.frames())
@@ -226,6 +267,108 @@ class WdtPageTest(unittest.TestCase):
         prog.show_page("WDT")
         frame = self.page_frame("WDT is Running", after=before, caption="Stop")
         self.assertTrue([d for d in frame if d.text == "15" and inside(d, FIELD)], "the loaded timeout")
+
+    def test_9_start_lost_in_the_call_is_sent_again_after_the_reconnection(self):
+        prog = self.prog
+        prog.show_page("WDT")
+        # Running for 15 minutes without reloads (test 8): stopped, then 20 s with reloads.
+        was = board()
+        before = len(prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.type_timeout("20")
+        prog.click_at(BY_SECOND_BOX)
+        prog.click_at(RELOAD_BOX)
+        mark = journal_mark()
+        SERVICE.cmd("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1")
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("Start No Answer.", after=before, caption="Stop", what="the start without an answer")
+        # The start again once reconnected, then reloads.
+        sent = wait_commands(mark, 3, "the start, again, and a reload")
+        self.assertEqual([(0, 20, 0, LOST), (0, 20, 0, OK), (1, 20, 0, OK)], sent[:3])
+        now = board()
+        self.assertEqual(("yes", int(was["starts"]) + 2), (now["running"], int(now["starts"])))
+        self.page_frame("WDT is Running", after=before, caption="Stop")
+
+    def test_9b_stop_asked_while_offline_is_what_the_reconnection_sends(self):
+        prog = self.prog
+        was = board()
+        before = len(prog.frames())
+        self.click_start()   # running with 20 s and reloads (test 9): stopped
+        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        mark = journal_mark()
+        # The reconnection waits until the user has stopped the watchdog.
+        SERVICE.cmd("fault connect root\\wmi hr=RPC_S_SERVER_UNAVAILABLE")
+        SERVICE.cmd("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1")
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("Start No Answer.", after=before, caption="Stop", what="the start without an answer")
+        wait_board("started by the start without an answer", running="yes", starts=int(was["starts"]) + 1)
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("Stop WTD Fail.", after=before, caption="Stop", what="the stop while offline")
+        SERVICE.cmd("faults clear")
+        sent = wait_commands(mark, 2, "the start and the stop after the reconnection")
+        self.assertEqual([(0, 20, 0, LOST), (0, 0, 0, OK)], sent[:2])
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        now = board()
+        self.assertEqual(("no", int(was["starts"]) + 1), (now["running"], int(now["starts"])))
+        self.assertEqual(2, len(commands(mark)), "nothing more once stopped")
+
+    def test_9c_unconfirmed_stop_is_repeated_never_turned_into_a_start(self):
+        prog = self.prog
+        # Stopped (test 9b); from now on 200 s without reloads.
+        self.type_timeout("200")
+        prog.click_at(RELOAD_BOX)
+        for fault, reading_lost in (("fault execmethod SetWDT mode=noout times=1", True),
+                                    ("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1", False)):
+            with self.subTest(fault):
+                was = board()
+                before = len(prog.frames())
+                self.click_start()
+                wait_board("started", running="yes", starts=int(was["starts"]) + 1)
+                self.page_frame("WDT is Running", after=before, caption="Stop")
+                mark = journal_mark()
+                SERVICE.cmd(fault)
+                before = len(prog.frames())
+                self.click_start()
+                wait_board("stopped without an answer", running="no", stops=int(was["stops"]) + 1)
+                self.page_frame("Stop WTD Fail.", after=before, caption="Stop", what="the unconfirmed stop")
+                if reading_lost:
+                    # One lost temperature reading: the program reconnects, every page restarts.
+                    SERVICE.cmd("fault execmethod GetValue hr=RPC_S_CALL_FAILED times=1")
+                sent = wait_commands(mark, 2, "the stop and what the reconnection sent")
+                self.assertEqual((0, 0, 0), sent[1][:3], "the stop again, not a start")
+                self.page_frame("WDT is Stopped", after=before, caption="Start")
+                now = board()
+                self.assertEqual(("no", int(was["starts"]) + 1, was["expiries"]),
+                                 (now["running"], int(now["starts"]), now["expiries"]))
+
+
+class WdtUnconfirmedStartTest(WdtPageBase):
+    """The watchdog query at login lost once (the page keeps 255 as its maximum), the board's
+    maximum 100, and an automatic start of 200 s with reloads, which the board refuses."""
+    INI = "[SETUP]\nValue=1\n[WDT]\nValue=200 1 1 1\n"
+    BOARD = ("board wdt present max=100", "fault execmethod SetWDT hr=WBEM_E_FAILED times=1")
+
+    def test_start_the_board_refused_is_never_shown_running(self):
+        prog = self.prog
+        sent = wait_commands(0, 3, "the lost query, the start and a reload")
+        self.assertEqual([(2, 0, 0, "0x80041001"), (0, 200, 0, OK), (1, 200, 0, OK)], sent[:3])
+        self.assertEqual("no", board()["running"])
+        before = len(prog.frames())
+        prog.show_page("WDT")
+        frame = self.page_frame("Start Not Confirmed.", after=before, caption="Stop")
+        self.assertTrue([d for d in frame if d.text == "WDT(0~255)" and (d.x, d.y) == RANGE_AT])
+        before = len(prog.frames())
+        self.click_start()
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.assertEqual((0, 0, 0, OK), commands()[-1][0])
+        self.assertFalse([d for f in prog.frames() for d in f if d.text == "WDT is Running"],
+                         "never shown running")
 
 
 if __name__ == "__main__":

@@ -128,6 +128,28 @@ TEST_F(FaultTest, NoOutParameters)
     EXPECT_TRUE(out);
 }
 
+// The board takes the call; its caller sees only the failure.
+TEST_F(FaultTest, AppliedCallFailsAfterTakingEffect)
+{
+    Client c;
+    ASSERT_EQ(S_OK, c.Connect()) << c.FailedStep();
+    ASSERT_EQ("ok", Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1"));
+    ASSERT_EQ("ok", Sim("fault execmethod SetDIO hr=WBEM_E_FAILED mode=applied times=1"));
+    Ref<IWbemClassObject> out;
+    EXPECT_EQ(HR(0x800706BE), c.CallWithPackage(L"SetWDT", L"Pack", L"ID", 0, 20, 1, out.Out()));
+    EXPECT_FALSE(out);
+    EXPECT_NE(std::string::npos, Sim("get wdt").find("running=yes timeout=20 unit=1 starts=1"));
+    EXPECT_EQ(HR(WBEM_E_FAILED), c.Call(L"SetDIO", L"InData", 0x1000005, out.Out()));
+    EXPECT_FALSE(out);
+    EXPECT_NE(std::string::npos, Sim("get dio").find("outputs=0x00000005 writes=1"));
+    EXPECT_EQ("1", Sim("journal count step=execmethod target=SetWDT hr=0x800706BE result=null"));
+
+    // The next call answers as usual.
+    EXPECT_EQ(S_OK, c.CallWithPackage(L"SetWDT", L"Pack", L"ID", 0, 0, 0, out.Out()));
+    EXPECT_TRUE(out);
+    EXPECT_NE(std::string::npos, Sim("get wdt").find("running=no"));
+}
+
 TEST_F(FaultTest, OutParametersLackingAProperty)
 {
     Client c;
@@ -169,6 +191,9 @@ TEST_F(FaultTest, BadFaultCommandsAreRefused)
     EXPECT_EQ(0u, Sim("fault execmethod mode=sideways").find("error:"));
     EXPECT_EQ(0u, Sim("fault execmethod mode=lacking").find("error:"));
     EXPECT_EQ(0u, Sim("fault execmethod hr=S_OK").find("error:"));
+    EXPECT_EQ(0u, Sim("fault execmethod mode=applied").find("error:"));
+    EXPECT_EQ(0u, Sim("fault execmethod hr=S_OK mode=applied").find("error:"));
+    EXPECT_EQ(0u, Sim("fault getmethod hr=E_FAIL mode=applied").find("error:"));
     EXPECT_EQ("ok", Sim("fault next hr=WBEM_S_FALSE"));
     EXPECT_EQ("ok", Sim("faults clear"));
     EXPECT_EQ("", Sim("faults"));

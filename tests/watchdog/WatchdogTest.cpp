@@ -175,53 +175,58 @@ TEST_F(WatchdogTest, StopSendsZeroAndShowsTheStoppedState)
 }
 
 // 8 and 17 on each command: the failure text, the offline handling in the command's order,
-// and the state the board is in.
+// and the state the page is in. A start that lost the connection inside the firmware call
+// may have run: it counts as running, unconfirmed, its reloads wait for the reconnection.
 TEST_F(WatchdogTest, LostConnectionOnEachCommand)
 {
+    const char* const kInCall = "fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1";
+    const char* const kBeforeCall = "fault getmethod SetWDT hr=RPC_S_CALL_FAILED times=1";
     const struct {
         Which command;
-        bool closed;   // 8: the connection was closed before; else 17 from the call
+        const char* fault;   // nullptr: 8, the connection was closed before; else 17 from the call
         const wchar_t* text;
         const wchar_t* caption;
         BOOL running;
+        UINT timer;
     } cases[] = {
-        {kStart, true, L"Start WTD Fail.", L"Start", FALSE},
-        {kStart, false, L"Start WTD Fail.", L"Start", FALSE},
-        {kStop, true, L"Stop WTD Fail.", L"Stop", TRUE},
-        {kStop, false, L"Stop WTD Fail.", L"Stop", TRUE},
-        {kReload, true, L"Reload WTD Fail.", nullptr, TRUE},
-        {kReload, false, L"Reload WTD Fail.", nullptr, TRUE},
+        {kStart, nullptr, L"Start WTD Fail.", L"Start", FALSE, 0},
+        {kStart, kBeforeCall, L"Start WTD Fail.", L"Start", FALSE, 0},
+        {kStart, kInCall, L"Start No Answer.", L"Stop", TRUE, 0},
+        {kStop, nullptr, L"Stop WTD Fail.", L"Stop", TRUE, 2000},
+        {kStop, kInCall, L"Stop WTD Fail.", L"Stop", TRUE, 2000},
+        {kReload, nullptr, L"Reload WTD Fail.", nullptr, TRUE, 0},
+        {kReload, kInCall, L"Reload WTD Fail.", nullptr, TRUE, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Narrow(c.text) + (c.closed ? " 8" : " 17"));
+        SCOPED_TRACE(Narrow(c.text) + " " + (c.fault ? c.fault : "closed"));
         Arrange(c.command);
         m_startText.Set(L"earlier start");
-        if (c.closed)
-            m_wmi.Close();
+        if (c.fault)
+            Sim(c.fault);
         else
-            Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+            m_wmi.Close();
         Issue(c.command);
         EXPECT_EQ(State(), c.text);
         EXPECT_EQ(m_running, c.running);
         EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
-        if (!c.closed) {
+        if (c.fault) {
             EXPECT_FALSE(m_wmi.IsConnected()) << "17 clears the connected flag";
         }
         EXPECT_EQ(m_host.Count(L"lost with status \"\"") + m_host.Count(L"lost with status \"Server is OFF Line\""), 1);
+        EXPECT_EQ(m_host.timerPeriod, c.timer);
         if (c.command == kReload) {
             // Status first, then the timer stopped, then the main window told.
             const std::vector<std::wstring> events = m_host.Events();
             ASSERT_GE(events.size(), 2u);
             EXPECT_EQ(events[events.size() - 2], L"sync timer 0");
             EXPECT_EQ(events.back(), L"lost with status \"Server is OFF Line\"");
-            EXPECT_EQ(m_host.timerPeriod, 0u);
         } else {
-            // The main window first, the status after it; the timer is not touched.
+            // The main window first, the status after it.
             EXPECT_EQ(m_host.Count(L"lost with status \"\""), 1);
             EXPECT_EQ(m_host.Captions().back(), c.caption);
-            EXPECT_EQ(m_host.timerPeriod, c.command == kStop ? 2000u : 0u);
         }
-        EXPECT_EQ(m_startText.Get(), L"earlier start") << "no start was seen";
+        const bool started = c.command == kStart && c.running;
+        EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
     }
 }
 
@@ -246,8 +251,8 @@ TEST_F(WatchdogTest, CommandsWithoutAGoodAnswer)
         // 6: may have run.
         {kStart, "fault execmethod SetWDT mode=noout times=1", L"Start No Answer.", L"Stop", TRUE, "yes"},
         {kStart, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Start No Answer.", L"Stop", TRUE, "no"},
-        // Answered with a status of its own.
-        {kStart, "board wdt max=10", L"WDT is Running", L"Stop", TRUE, "no"},
+        // Answered with a status of its own: not confirmed.
+        {kStart, "board wdt max=10", L"Start Not Confirmed.", L"Stop", TRUE, "no"},
         {kStop, "fault getmethod SetWDT hr=E_FAIL times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
         {kStop, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
         // Executed without an answer: the board did stop, but the page cannot know it.
@@ -342,6 +347,109 @@ TEST_F(WatchdogTest, RestartWithoutAnAnswerReloadsForEitherWatchdog)
     EXPECT_EQ(m_host.timerPeriod, 6000u);
 }
 
+// The board refused the start (a status that is not 0) and stays stopped: the page keeps the
+// board safe as if it ran (reloads, "Stop" offered) but never says that it runs.
+TEST_F(WatchdogTest, StartTheBoardDidNotConfirmIsNotShownRunning)
+{
+    // The query lost at login: the page keeps 255 while the board takes at most 100.
+    Sim("fault execmethod SetWDT hr=WBEM_E_FAILED times=1");
+    Sim("board wdt present max=100");
+    Open();
+    ASSERT_EQ(Dog().GetView().range, L"WDT(0~255)");
+    WriteIni("200 1 1 1");
+    Dog().LoadSettings();
+    Dog().WaitForCommands();
+    EXPECT_EQ(Sent().back(), Command(0, 200, 0));
+    EXPECT_EQ(Wdt("running"), "no");
+    EXPECT_EQ(State(), L"Start Not Confirmed.");
+    EXPECT_EQ(m_running, TRUE);
+    EXPECT_EQ(m_host.Captions().back(), L"Stop");
+    EXPECT_EQ(m_host.timerPeriod, 20000u);
+    Dog().Reload();
+    EXPECT_EQ(Sent().back(), Command(1, 200, 0));
+    EXPECT_EQ(State(), L"Start Not Confirmed.") << "a reload confirms no start";
+    Click();
+    EXPECT_EQ(Sent().back(), Command(0, 0, 0));
+    EXPECT_EQ(State(), L"WDT is Stopped");
+}
+
+// A start that lost the connection inside the firmware call may have armed the watchdog:
+// after the reconnection the board gets the start again and its reloads, or the stop the user
+// asked for meanwhile.
+TEST_F(WatchdogTest, StartLostInTheCallIsSentAgainAfterTheReconnection)
+{
+    for (const bool stopMeanwhile : {false, true}) {
+        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "left running");
+        Arrange(kStart);
+        Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1");
+        Click();
+        ASSERT_EQ(Wdt("running"), "yes");
+        EXPECT_EQ(State(), L"Start No Answer.");
+        EXPECT_EQ(m_host.Captions().back(), L"Stop");
+        EXPECT_EQ(m_status.Get(), L"Server is OFF Line");
+        EXPECT_EQ(m_host.timerPeriod, 0u) << "no reloads into the lost connection";
+        if (stopMeanwhile) {
+            Click();
+            EXPECT_EQ(State(), L"Stop WTD Fail.");
+        }
+        const size_t before = Sent().size();
+        ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+        Dog().StartPolling();
+        Dog().WaitForCommands();
+        if (stopMeanwhile) {
+            EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 0, 0)});
+            EXPECT_EQ(State(), L"WDT is Stopped");
+            EXPECT_EQ(Wdt("running"), "no");
+            EXPECT_EQ(m_host.timerPeriod, 0u);
+        } else {
+            EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 20, 0)});
+            EXPECT_EQ(State(), L"WDT is Running");
+            EXPECT_EQ(m_host.timerPeriod, 2000u);
+            Dog().Reload();
+            EXPECT_EQ(Sent().back(), Command(1, 20, 0));
+            EXPECT_EQ(Wdt("running"), "yes");
+        }
+        EXPECT_EQ(Wdt("starts"), stopMeanwhile ? "1" : "2");
+    }
+}
+
+// A stop without a good answer is sent again at the next chance, whatever the board did: a
+// reconnection repeats the stop, never a start.
+TEST_F(WatchdogTest, UnconfirmedStopIsRepeatedByTheReconnection)
+{
+    const struct {
+        const char* fault;
+        const char* boardRunning;   // after the stop
+        bool offline;
+    } cases[] = {
+        {"fault execmethod SetWDT mode=noout times=1", "no", false},
+        {"fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1", "no", true},
+        {"fault getmethod SetWDT hr=E_FAIL times=1", "yes", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Fresh();
+        StartRunning(L"20");
+        Sim(c.fault);
+        Click();
+        EXPECT_EQ(State(), L"Stop WTD Fail.");
+        EXPECT_EQ(m_host.Captions().back(), L"Stop");
+        EXPECT_EQ(Wdt("running"), c.boardRunning);
+        EXPECT_EQ(m_wmi.IsConnected(), !c.offline);
+        // Another page lost a reading: the connection is made anew.
+        m_wmi.Close();
+        ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+        const size_t before = Sent().size();
+        Dog().StartPolling();
+        Dog().WaitForCommands();
+        EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 0, 0)});
+        EXPECT_EQ(Wdt("starts"), "1");
+        EXPECT_EQ(Wdt("running"), "no");
+        EXPECT_EQ(State(), L"WDT is Stopped");
+        EXPECT_EQ(m_host.Captions().back(), L"Start");
+    }
+}
+
 TEST_F(WatchdogTest, FailureTextGivesWayToTheNextSuccess)
 {
     Open();
@@ -391,7 +499,7 @@ TEST_F(WatchdogTest, ReconnectionRestartsARunningWatchdog)
     EXPECT_EQ(Wdt("starts"), "2");
 
     // A restart that fails again keeps the page running, so the next reconnection restarts it.
-    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+    Sim("fault getmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
     Dog().StartPolling();
     Dog().WaitForCommands();
     EXPECT_EQ(State(), L"Start WTD Fail.");

@@ -157,7 +157,7 @@ TEST_F(WdtPageTest, LostConnectionOnStartTellsTheMainWindowFirst)
 {
     CWdtPage& page = Open();
     page.m_editTimeout.SetText(L"20");
-    Sim("fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
+    Sim("fault getmethod SetWDT hr=RPC_S_CALL_FAILED times=1");
     Item(CWdtPage::kStartButtonId)->SendMessage(BM_CLICK);
     ServeCommands();
     EXPECT_EQ(g_szStatus.Get(), L"Server is OFF Line");

@@ -270,6 +270,40 @@ TEST_F(WmiMethodTest, FirmwareCallCodesAndRecords)
     }
 }
 
+// Whether the firmware method itself was called: only then may a failed command have taken
+// effect on the board.
+TEST_F(WmiMethodTest, SetWdtTellsWhetherTheMethodWasCalled)
+{
+    const struct {
+        const char* fault;   // nullptr: none; "closed": the connection closed before
+        WmiResult code;
+        bool executed;
+    } cases[] = {
+        {nullptr, WMI_OK, true},
+        {"fault getmethod SetWDT hr=RPC_S_CALL_FAILED", WMI_CONNECTION_LOST, false},
+        {"fault getobject SetValuePackage hr=RPC_S_SERVER_UNAVAILABLE", WMI_CONNECTION_LOST, false},
+        {"fault spawninstance SetValuePackage hr=E_FAIL", WMI_SPAWN_FAILED, false},
+        {"fault execmethod SetWDT hr=RPC_S_CALL_FAILED", WMI_CONNECTION_LOST, true},
+        {"fault execmethod SetWDT hr=E_FAIL", WMI_EXEC_FAILED, true},
+        {"fault execmethod SetWDT mode=noout", WMI_EXEC_FAILED, true},
+        {"closed", WMI_NOT_CONNECTED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "no fault");
+        Sim("reset");
+        ASSERT_EQ(ConnectLocal(), WMI_OK);
+        if (c.fault && std::string(c.fault) == "closed")
+            wmi.Close();
+        else if (c.fault)
+            Sim(c.fault);
+        ObjectValue v{2, 0, 0, 0};
+        bool executed = !c.executed;
+        EXPECT_EQ(wmi.SetWDT(&v, &executed), c.code);
+        EXPECT_EQ(executed, c.executed);
+        wmi.Close();
+    }
+}
+
 TEST_F(WmiMethodTest, CallsWhileNotConnectedOrAfterCloseReturn8AndCallNothing)
 {
     ObjectValue v = Untouched();
