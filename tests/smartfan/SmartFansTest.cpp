@@ -470,18 +470,45 @@ TEST_F(SmartFansTest, SingleModeFanFromTheListGetsOnlyItsOwnMode)
     }
 }
 
-TEST_F(SmartFansTest, LoadedSingleModeRecordIsSentInItsOwnMode)
+TEST_F(SmartFansTest, LoadTakesTheLayoutAndModesFromTheBoardAndTheRestFromTheFile)
 {
-    // A saved reading of fan 0 as manual only (status bits 3-4 = 1) while it reported automatic.
-    m_dir.WriteFile(L"Set.ini", "[SmartFan]\r\nCPU Smart Fan=2322d1e 0 66000a\r\n");
-    CSmartFans& fans = Start();
-    ASSERT_TRUE(m_host->checked[kAuto]);
-    fans.LoadSettings();
-    ASSERT_TRUE(m_host->WaitSets());
-    EXPECT_FALSE(m_host->radioShown[kAuto]);
-    EXPECT_TRUE(m_host->checked[kManual]);
-    EXPECT_EQ(m_host->text[0], L"40");
-    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x34, 40, 0)});
+    // Fan 0 (0x30) as the board has it, and its saved entry as another board left it: the
+    // curve 30/45/60/75 with the duties 60/120/180/255, then a status of its own.
+    const struct {
+        const char* board;
+        const char* status;   // saved: layout, mode and modes of the other board, duty 0x66
+        bool autoShown, manualShown;
+        std::string sent;
+        const char* modeAfter;
+        const wchar_t* firstLabel;
+    } cases[] = {
+        // Manual only here (EC); saved as SIO, both modes, automatic, duty 0: manual at 1 percent.
+        {"modes=1 mode=manual", "0", false, true, Sent(0x34, 1, 0xFFB4783C), "manual", L"Duty(0~100)"},
+        // Automatic only here (EC); saved as SIO, manual only, manual: the curve in the EC layout.
+        {"modes=2 mode=auto", "66000c", true, false, Sent(0x30, 0x4B3C2D1E, 0), "auto", L"Stop"},
+        // Both here; the saved manual choice with its duty (0x66: 40 percent) stands.
+        {"modes=0 mode=auto", "660004", true, true, Sent(0x34, 40, 0xFFB4783C), "manual", L"Duty(0~100)"},
+        // Both here in the SIO layout; saved as EC, manual only, automatic: the SIO curve.
+        {"modes=3 mode=manual layout=sio", "66000a", true, true, Sent(0x30, 0x4B3C2D1E, 0xFFB4783C), "auto", L"1st Temp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "board " << c.board << ", saved status " << c.status);
+        Sim("reset");
+        Sim(std::string("board smartfan 0x30 ") + c.board);
+        m_dir.WriteFile(L"Set.ini", std::string("[SmartFan]\r\nCPU Smart Fan=4b3c2d1e ffb4783c ") + c.status + "\r\n");
+        CSmartFans& fans = Start();
+        const int32_t read = m_value[0].status;
+        fans.LoadSettings();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{c.sent});
+        EXPECT_EQ(Field(Sim("get object 0x30"), "mode"), c.modeAfter) << "the board took the command";
+        EXPECT_EQ(m_host->radioShown[kAuto], c.autoShown);
+        EXPECT_EQ(m_host->radioShown[kManual], c.manualShown);
+        EXPECT_EQ(m_host->checked[kManual], std::string(c.modeAfter) == "manual");
+        EXPECT_EQ(LabelTexts().front(), c.firstLabel);
+        // The layout and the modes offered are still the board's.
+        EXPECT_EQ(m_value[0].status & 0x1A, read & 0x1A);
+    }
 }
 
 TEST_F(SmartFansTest, SetFailures)
