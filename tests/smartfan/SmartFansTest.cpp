@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,23 +111,23 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         ++redraws;
     }
-    std::unique_lock<std::mutex> LockRecords() override { return std::unique_lock<std::mutex>(recordLock); }
+    std::unique_lock<std::mutex> LockRecords() override
+    {
+        if (onPageLockRecords && ::GetCurrentThreadId() == m_pageThread)
+            onPageLockRecords();
+        return std::unique_lock<std::mutex>(recordLock);
+    }
 
     std::wstring Caption()
     {
         std::lock_guard<std::mutex> hold(m_lock);
         return caption;
     }
-    // The captions written, in order, with the test's marks among them.
+    // The captions written, in order.
     std::vector<std::wstring> Captions()
     {
         std::lock_guard<std::mutex> hold(m_lock);
         return captions;
-    }
-    void Mark(const std::wstring& mark)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        captions.push_back(mark);
     }
     int Lost()
     {
@@ -159,6 +160,8 @@ public:
     bool refuseThreads = false;
     // Runs once, before the first "Set" caption is written.
     std::function<void()> beforeSetCaption;
+    // Runs each time the page's own thread asks for the record lock.
+    std::function<void()> onPageLockRecords;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
 
@@ -588,29 +591,31 @@ TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
 {
     CSmartFans& fans = Start();
     HANDLE atCaption = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE pressed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    // The first "Set" has been sent and its thread is about to show "Set": a press now either
-    // gets in before the caption is written or waits until it is.
+    HANDLE pressing = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> pressSeen{WAIT_FAILED};
+    // The first "Set" has been sent and its thread is about to show "Set": it goes on once a
+    // second press is under way, which either gets in before the caption is written or waits
+    // until it is.
     m_host->beforeSetCaption = [&] {
         ::SetEvent(atCaption);
-        ::WaitForSingleObject(pressed, 2000);
+        pressSeen = ::WaitForSingleObject(pressing, 60000);
     };
     m_host->text[0] = L"31";
     fans.Set();
     ASSERT_EQ(::WaitForSingleObject(atCaption, 20000), WAIT_OBJECT_0);
+    m_host->onPageLockRecords = [&] { ::SetEvent(pressing); };
     m_host->text[0] = L"32";
     fans.Set();
-    m_host->Mark(L"pressed");
-    ::SetEvent(pressed);
     ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(pressSeen.load(), static_cast<DWORD>(WAIT_OBJECT_0)) << "the thread went on before the press";
+    // The second press's "Setting" is the last: after it only its own end shows "Set".
     const std::vector<std::wstring> captions = m_host->Captions();
-    const auto mark = std::find(captions.begin(), captions.end(), L"pressed");
-    ASSERT_NE(mark, captions.end());
-    EXPECT_EQ(std::vector<std::wstring>(mark + 1, captions.end()), std::vector<std::wstring>{L"Set"})
-        << "after the second press only its own end shows \"Set\"";
+    const auto last = std::find(captions.rbegin(), captions.rend(), L"Setting");
+    ASSERT_NE(last, captions.rend());
+    EXPECT_EQ(std::vector<std::wstring>(last.base(), captions.end()), std::vector<std::wstring>{L"Set"}) << testing::PrintToString(captions);
     EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
     ::CloseHandle(atCaption);
-    ::CloseHandle(pressed);
+    ::CloseHandle(pressing);
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)
