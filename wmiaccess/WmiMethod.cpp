@@ -103,11 +103,6 @@ bool CWmiMethod::WaitUnlockedCalls(DWORD ms)
 WmiResult CWmiMethod::Connect(std::wstring server, std::wstring user, std::wstring password)
 {
     CUnlockedCall unlocked(*this);
-    struct Attempt {
-        std::atomic<int>& running;
-        explicit Attempt(std::atomic<int>& r) : running(r) { ++running; }
-        ~Attempt() { --running; }
-    } attempt(m_nAttempts);
     const bool remote = m_bRemote.load();
     ConnectRequest request;
     uint64_t closes = 0;

@@ -31,8 +31,6 @@ public:
     // publishes nothing and returns 8.
     WmiResult Connect(std::wstring server, std::wstring user, std::wstring password);
     void Close();
-    // A Connect runs in some thread (it may be inside a WMI call).
-    bool IsAttemptRunning() const { return m_nAttempts.load() > 0; }
     // Waits up to `ms` for the calls made without "ThreadMutex" (connection attempts, the
     // remote operating system's methods and liveness queries) to end and to have let go of
     // their connection; true when none runs. After Close() no new one makes a WMI call.
@@ -92,7 +90,6 @@ private:
     std::wstring m_strPassword;
     std::shared_ptr<CWmiConnection> m_connection;
     uint64_t m_nCloses = 0;                     // Close() calls so far
-    std::atomic<int> m_nAttempts{0};            // Connect calls running
     std::mutex m_callsLock;                     // the count below
     std::condition_variable m_callsEnded;
     int m_nUnlockedCalls = 0;                   // calls without "ThreadMutex" running

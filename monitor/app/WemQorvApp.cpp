@@ -4,16 +4,12 @@
 #include <objbase.h>
 
 #include "CSkinCache.h"
+#include "ExitDeadline.h"
 #include "ProgramPaths.h"
 #include "SharedPictures.h"
 #include "StatusText.h"
 #include "WemQorvDlg.h"
 #include "WmiMethod.h"
-
-namespace {
-// How long the shutdown waits for the remote calls still running.
-const DWORD kUnlockedCallsWait = 10000;
-}  // namespace
 
 CWemQorvApp::CWemQorvApp() {}
 
@@ -61,8 +57,9 @@ int CWemQorvApp::ExitInstance() {
     WMIACCESS::g_WmiMethod.Close();
     // A power request, a liveness query or a connection attempt may still be inside a remote
     // call with its own hold on the connection: COM goes only after the last of them has let
-    // go of it. One that outlives the wait keeps COM, and the process ends right after.
-    if (m_bComStarted && WMIACCESS::g_WmiMethod.WaitUnlockedCalls(kUnlockedCallsWait)) {
+    // go of it, waited for within what the close left of the exit's bound. One that outlives
+    // it keeps COM, and the process ends right after.
+    if (m_bComStarted && WMIACCESS::g_WmiMethod.WaitUnlockedCalls(g_exitDeadline.Left())) {
         ::CoUninitialize();
         m_bComStarted = false;
     }

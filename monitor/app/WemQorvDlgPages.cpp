@@ -17,6 +17,7 @@
 #include "CVoltagePage.h"
 #include "CWdtPage.h"
 #include "Cpage.h"
+#include "ExitDeadline.h"
 #include "PageTable.h"
 #include "ProgramPaths.h"
 #include "Reconnect.h"
@@ -34,11 +35,9 @@ const int kPageLeft = 14;
 const int kPageTop = 86;
 const int kPageWidth = 543;
 const int kPageHeight = 359;
-// How long closing waits for the page workers to end before it leaves a page undeleted.
+// How long closing waits at most for the page workers to end before it leaves a page undeleted
+// (within the exit's bound).
 const DWORD kWorkerStopWait = 3000;
-// How long closing waits for a reconnection attempt to end. One that outlives it publishes
-// nothing once the connection is closed, and COM is left to it.
-const DWORD kReconnectStopWait = 10000;
 // A close that came inside a page's handler looks this often whether the handler returned.
 const UINT_PTR kDeferredCloseTimer = 104;
 const UINT kDeferredClosePeriod = 100;
@@ -267,6 +266,7 @@ BOOL CWemQorvDlg::DeferClose() {
 void CWemQorvDlg::CloseInOrder() {
     if (m_bClosed) return;
     m_bClosed = TRUE;
+    g_exitDeadline.Start();
     // Whatever the way out: nothing is composed or handed over from here on, and a login
     // thread ends without a word.
     g_bClosing = 1;
@@ -274,8 +274,10 @@ void CWemQorvDlg::CloseInOrder() {
     // The login view waits for its login thread.
     if (g_Login.m_hWnd && g_Login.IsConnecting()) g_Login.SendMessage(WM_CLOSE);
     ClosePages(TRUE);
+    // A reconnection attempt that outlives the exit's bound publishes nothing once the
+    // connection is closed, and COM is left to it.
     if (m_hReconnectThread) {
-        WaitServingSentMessages(&m_hReconnectThread, 1, kReconnectStopWait);
+        WaitServingSentMessages(&m_hReconnectThread, 1, g_exitDeadline.Left());
         ::CloseHandle(m_hReconnectThread);
         m_hReconnectThread = nullptr;
     }
@@ -290,7 +292,7 @@ void CWemQorvDlg::CloseInOrder() {
 void CWemQorvDlg::ClosePages(BOOL lockFirmware) {
     // Stop every worker first; a worker that is between two firmware calls sees the stop and
     // makes no further call. Messages the workers send meanwhile are served.
-    Cpage::StopWorkers(m_pPages, kPageCount, kWorkerStopWait);
+    Cpage::StopWorkers(m_pPages, kPageCount, g_exitDeadline.Left(kWorkerStopWait));
 
     // Kept for good: from here on no firmware method executes in any thread.
     if (lockFirmware && !m_bFirmwareLocked && WMIACCESS::g_WmiMethod.m_hMutex) {

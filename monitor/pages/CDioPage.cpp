@@ -31,7 +31,8 @@ public:
         if (CMyCheckBox* box = m_page.m_pPins[entry])
             box->SetCheck(checked);
     }
-    void OnConnectionLost() override { m_page.ReportConnectionLost(); }
+    unsigned PollTimerSets() override { return m_page.PollTimerSets(); }
+    void OnConnectionLost(unsigned setsBefore) override { m_page.ReportConnectionLost(setsBefore); }
     void RequestRedraw() override { RequestLayerPaint(); }
     bool IsStopping() override { return m_page.StopRequested() != FALSE; }
     std::unique_lock<std::mutex> LockRecords() override { return m_page.LockRecords(); }

@@ -222,17 +222,15 @@ LRESULT Cpage::OnPollTimerStopUnlessSet(WPARAM sets, LPARAM) {
     return 0;
 }
 
-void Cpage::ReportConnectionLost() {
-    // A reconnection that ends while the main window is told restarts polling: that timer stays.
-    const unsigned sets = PollTimerSets();
+void Cpage::ReportConnectionLost(unsigned setsBefore) {
     g_szStatus.Set(L"Server is OFF Line");
     if (HWND main = MainWindow()) ::SendMessageW(main, WM_CONNECTION_LOST, 0, 0);
-    StopPollTimerUnlessSetSince(sets);
+    StopPollTimerUnlessSetSince(setsBefore);
 }
 
-BOOL Cpage::CheckResult(WmiResult result, BOOL goodStatus) {
+BOOL Cpage::CheckResult(WmiResult result, BOOL goodStatus, unsigned setsBefore) {
     if (result == WMI_NOT_CONNECTED || result == WMI_CONNECTION_LOST) {
-        ReportConnectionLost();
+        ReportConnectionLost(setsBefore);
         return TRUE;
     }
     if (result == WMI_OK && goodStatus) g_szStatus.Clear();

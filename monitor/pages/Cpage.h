@@ -80,12 +80,15 @@ public:
     // page's own thread (which owns the window's timers and controls). 0 without a window.
     LRESULT SendToPage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
-    // Result handling of one firmware call of a poll. 8 or 17: "Server is OFF Line" into the
-    // status text, WM_CONNECTION_LOST to the main window, timer 100 stopped, in this order,
-    // and TRUE. 0 with a good status: the status text is cleared. Otherwise nothing.
-    BOOL CheckResult(WmiResult result, BOOL goodStatus);
-    // The offline handling alone (the three steps above).
-    void ReportConnectionLost();
+    // Result handling of one firmware call of a poll, `setsBefore` being PollTimerSets() as it
+    // was before the call. 8 or 17: "Server is OFF Line" into the status text,
+    // WM_CONNECTION_LOST to the main window, timer 100 stopped unless it was set again since
+    // `setsBefore`, in this order, and TRUE. 0 with a good status: the status text is cleared.
+    // Otherwise nothing.
+    BOOL CheckResult(WmiResult result, BOOL goodStatus, unsigned setsBefore);
+    // The offline handling alone (the three steps above). A reconnection may end while the
+    // call runs or right after it: the polling it restarted keeps its timer.
+    void ReportConnectionLost(unsigned setsBefore);
 
     // Draws a picture at its own size with its top-left corner at (x, y); nothing without one.
     static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);

@@ -97,6 +97,8 @@ void CDioPins::Poll()
         auto hold = m_host.LockRecords();
         read = m_value[0];
     }
+    // Before the call: a reconnection may end while it runs or right after it.
+    const unsigned sets = m_host.PollTimerSets();
     const WmiResult r = m_wmi.SetDIO(0, &read);
     if (r == WMI_OK) {
         // Status -1 (no digital I/O) leaves the text as it is.
@@ -104,7 +106,7 @@ void CDioPins::Poll()
             m_status.Clear();
     } else if (IsConnectionLoss(r)) {
         m_status.Set(kOffline);
-        m_host.OnConnectionLost();
+        m_host.OnConnectionLost(sets);
     }
 
     // After a failed read the record still holds the previous one.

@@ -54,7 +54,8 @@ public:
         if (CMyCheckBox* box = m_page.m_pAlertChecks[row])
             box->SetCheck(state);
     }
-    void OnConnectionLost() override { m_page.ReportConnectionLost(); }
+    unsigned PollTimerSets() override { return m_page.PollTimerSets(); }
+    void OnConnectionLost(unsigned setsBefore) override { m_page.ReportConnectionLost(setsBefore); }
     void RequestRedraw() override { RequestLayerPaint(); }
     bool IsStopping() override { return m_page.StopRequested() != FALSE; }
     std::unique_lock<std::mutex> LockRecords() override { return m_page.LockRecords(); }

@@ -123,10 +123,12 @@ void CSensorRows::Poll()
         if (m_host.IsStopping())
             return;
         ObjectValue value = m_records.value[i];
+        // Before the call: a reconnection may end while it runs or right after it.
+        const unsigned sets = m_host.PollTimerSets();
         const WmiResult r = m_env.wmi->GetValue(m_records.idList->ids[i], &value);
         if (IsConnectionLoss(r)) {
             m_env.status->Set(kOffline);
-            m_host.OnConnectionLost();
+            m_host.OnConnectionLost(sets);
             break;
         }
         if (r == WMI_OK && value.status == 0)

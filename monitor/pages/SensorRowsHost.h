@@ -15,9 +15,12 @@ public:
     virtual int GetAlertState(int row) = 0;
     virtual void SetAlertState(int row, int state) = 0;   // shows it; notifies nobody
 
+    // A mark of the poll timer's starts, taken before each firmware call of a poll.
+    virtual unsigned PollTimerSets() = 0;
     // Called after "Server is OFF Line" is in the status text: tell the main window and stop
-    // the poll timer, in this order.
-    virtual void OnConnectionLost() = 0;
+    // the poll timer, in this order; a timer started again since `setsBefore` (the mark taken
+    // before the failed call) stays.
+    virtual void OnConnectionLost(unsigned setsBefore) = 0;
     // Ask the main window to draw the page again.
     virtual void RequestRedraw() = 0;
     // True once the page is closing: a poll then makes no further firmware call.

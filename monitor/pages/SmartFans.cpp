@@ -26,6 +26,10 @@ const float kLabelPitch = 90.0f;
 const float kRow1Y = 155.0f;
 const float kRow2Y = 205.0f;
 
+// What a saved status gives: the mode chosen and the manual duty. The layout and the modes the
+// fan offers are the board's, as last read: a file may come from another board.
+const uint32_t kSavedStatusBits = kSmartFanManual | 0x00FF0000u;
+
 }  // namespace
 
 CSmartFans::CSmartFans(const Environment& env, const Records& records, CSmartFanHost& host)
@@ -286,10 +290,12 @@ void CSmartFans::LoadSettings()
         unsigned fields[3] = {record.Value1, record.Value2, static_cast<unsigned>(record.status)};
         // Fields that do not parse keep their values.
         swscanf(text.c_str(), L"%x %x %x", &fields[0], &fields[1], &fields[2]);
+        const uint32_t status =
+            (static_cast<uint32_t>(record.status) & ~kSavedStatusBits) | (fields[2] & kSavedStatusBits);
         auto hold = m_host.LockRecords();
         m_records.value[i].Value1 = fields[0];
         m_records.value[i].Value2 = fields[1];
-        m_records.value[i].status = static_cast<int32_t>(fields[2]);
+        m_records.value[i].status = static_cast<int32_t>(status);
     }
     ShowFan(m_nSel);
     Set();

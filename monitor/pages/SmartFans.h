@@ -81,6 +81,9 @@ public:
     DWORD RunSetThread();
 
     void SaveSettings();
+    // Each fan's saved curve, duty and mode choice into its record (the layout and the modes the
+    // fan offers stay as the board reported them); then the selected fan is shown, bounded by
+    // the capability rule, and sent.
     void LoadSettings();
 
     // The mode whose labels are drawn: the radios' choice in user mode, else the fan's report.

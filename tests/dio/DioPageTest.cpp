@@ -206,6 +206,16 @@ TEST_F(DioPageTest, LostConnectionStopsReadingUntilRestarted)
     EXPECT_TRUE(PollTimerRuns());
 }
 
+// A reconnection may end while a read is under way: its restart of the reads comes before the
+// read fails on the lost connection, and that restarted timer stays.
+TEST_F(DioPageTest, ReadsRestartedWhileAReadRunsKeepTheirTimer)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(PollLosingTheConnectionAfterARestart("SetDIO"));
+    EXPECT_EQ(m_main.Received(WM_CONNECTION_LOST).size(), 1u);
+    EXPECT_TRUE(PollTimerRuns());
+}
+
 TEST_F(DioPageTest, FrameShowsEveryLineWithItsLampAndToggle)
 {
     CDioPage* page = Open();

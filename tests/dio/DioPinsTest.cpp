@@ -57,7 +57,8 @@ public:
             ++foreignSets;
         pins[entry] = checked;
     }
-    void OnConnectionLost() override
+    unsigned PollTimerSets() override { return 0; }
+    void OnConnectionLost(unsigned) override
     {
         lostWithStatus.push_back(m_status.Get());
     }

@@ -2,7 +2,8 @@
 the hosted board simulator, logged in locally on the demo board. Break leaves the window open;
 the close button, the platform's close command, IDCANCEL and the end of the session close in
 order (exit code 0, the connection released after the last firmware call, no call on a
-released object); closing during a reconnection attempt waits for that attempt.
+released object); closing during a reconnection attempt waits for that attempt, once, within
+one bound for the whole way out.
 
 Logged in remotely (the demo machine at 127.0.0.2): a close that comes while the Wake-on-LAN
 dialog runs its own loop inside the power page's handler, and a shutdown call still running
@@ -29,6 +30,7 @@ VK_CANCEL = 0x03
 IDCANCEL = 2
 SETUP_COMMAND = 1014
 CLOSE_BUTTON = (521, 14)    # the main window's close button, (510,5)-(533,24)
+EXIT_BOUND = 10             # seconds the way out waits at most for calls still running
 
 
 def logged_in():
@@ -71,6 +73,13 @@ def seqs(step, **fields):
 class ClosingCase(unittest.TestCase):
     def hwnd(self, prog):
         return int(prog.main_window()["hwnd"], 16)
+
+    def hold_a_reconnection_attempt(self):
+        """The board goes off under the logged-in program: its reconnection attempt waits in
+        the simulator at its connect."""
+        SERVICE.cmd("hold connect root\\wmi")
+        SERVICE.cmd("power local off")
+        self.assertEqual("held", SERVICE.cmd("wait-held connect root\\wmi 30000"))
 
     def assert_closed_in_order(self, prog):
         self.assertEqual(0, prog.wait_exit(40), prog.state())
@@ -119,9 +128,7 @@ class ClosingTest(ClosingCase):
     def test_3_closing_waits_for_a_reconnection_attempt(self):
         prog = logged_in()
         try:
-            SERVICE.cmd("hold connect root\\wmi")
-            SERVICE.cmd("power local off")
-            self.assertEqual("held", SERVICE.cmd("wait-held connect root\\wmi 30000"))
+            self.hold_a_reconnection_attempt()
             SERVICE.cmd("power local on")      # the held attempt succeeds once let go
             prog.post(self.hwnd(prog), WM_CLOSE)
 
@@ -141,6 +148,22 @@ class ClosingTest(ClosingCase):
             self.assertLess(max(paths), max(released))
             self.assertEqual("0", SERVICE.cmd("violations"), SERVICE.cmd("journal dump step=violation"))
         finally:
+            prog.stop()
+
+    def test_4_a_held_reconnection_attempt_is_waited_for_once(self):
+        prog = logged_in()
+        try:
+            self.hold_a_reconnection_attempt()
+            prog.post(self.hwnd(prog), WM_CLOSE)
+            closed = time.monotonic()
+            self.assertEqual(0, prog.wait_exit(60), prog.state())
+            took = time.monotonic() - closed
+            # One bound of 10 s for the whole way out, the attempt still held at its end; the
+            # close and then the exit waiting for it each in turn took over 20 s.
+            self.assertLess(took, EXIT_BOUND * 1.8, "the way out took %.1f s" % took)
+        finally:
+            SERVICE.cmd("release connect root\\wmi")
+            SERVICE.cmd("power local on")
             prog.stop()
 
 

@@ -1,7 +1,8 @@
 """The smart fan page, end to end: the real QorvPlus.exe under Wine against the hosted board
 simulator's demo board (0x30 "CPU Smart Fan": EC layout, automatic, curve 30/45/50/2; 0x31
 "System Smart Fan": SIO layout, manual, duty 128), logged in automatically. What the page drew
-is read from Wine's GDI+ trace, what it sent from the simulator."""
+is read from Wine's GDI+ trace, what it sent from the simulator. Then a saved entry from another
+board, loaded on one whose fan is manual only."""
 import os
 import re
 import sys
@@ -14,6 +15,7 @@ ARGS = None
 SERVICE = None
 TEXT = 0xFF1288A1
 BAR_HOVER = 0xFF23899F
+WS_VISIBLE = 0x10000000
 
 # Automatic local login; no "SmartFan" section yet.
 SET_INI = "[SETUP]\nValue=1\n"
@@ -208,6 +210,41 @@ class SmartFanPageTest(unittest.TestCase):
         prog.click_at(SET_BUTTON)
         wait_for(lambda: SERVICE.cmd("journal count step=execmethod target=SetValue") != before, 30, interval=0.3,
                  what="a Set after the reconnection")
+
+
+class LoadOnAManualOnlyFanTest(unittest.TestCase):
+    """A "SmartFan" entry written where the fan had both modes (status 0: the SIO layout, both
+    modes, automatic, duty 0), loaded by the automatic login on a board whose fan 0x30 is manual
+    only (EC layout): the entry gives the curve, the duty and the mode chosen, the board's
+    reading which modes the fan has and its layout."""
+
+    def test_the_load_sends_the_mode_the_fan_has(self):
+        SERVICE.cmd("reset")
+        SERVICE.cmd("board smartfan 0x30 modes=1 mode=manual duty=128")
+        prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI + "[SmartFan]\nCPU Smart Fan=2322d1e 0 0\n").start()
+        try:
+            prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
+            # The fan is read back after the command.
+            wait_for(lambda: SERVICE.cmd("journal count step=execmethod target=GetValue in={ID:VT_I4=48}") == "2",
+                     30, interval=0.3, what="the loaded fan sent and read back")
+            sent = SERVICE.cmd("journal step=execmethod target=SetValue").splitlines()
+            self.assertEqual(1, len(sent), sent)
+            # Manual (Id 0x34); duty 0 shows as 1 percent, which is sent, and Value2 as saved.
+            self.assertIn(" in={InPack:VT_UNKNOWN={Id:VT_I4=52,Value1:VT_I4=1,Value2:VT_I4=0}} ", sent[0])
+            fan = SERVICE.cmd("get object 0x30")
+            self.assertEqual(("manual", "3"), (field(fan, "mode"), field(fan, "duty")), fan)
+
+            before = len(prog.frames())
+            prog.show_page("Smart Fan")
+            frame = prog.wait_frame(lambda f: find(f, "Smart Fan(C)", 87, 115) and edit_texts(f)[0] == "1", 30,
+                                    after=before, what="the loaded duty in the page")
+            self.assertEqual(["Duty(0~100)"], labels_at(frame, 155))
+            self.assertEqual(["1", "", "", ""], edit_texts(frame))
+            radios = {c["text"]: bool(c["style"] & WS_VISIBLE) for c in prog.main_window()["children"]
+                      if c["text"] in ("Auto", "Manual")}
+            self.assertEqual({"Auto": False, "Manual": True}, radios)
+        finally:
+            prog.stop()
 
 
 if __name__ == "__main__":

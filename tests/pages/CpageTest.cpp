@@ -38,9 +38,10 @@ public:
 
     bool Poll() {
         ++m_nPolls;
+        const unsigned sets = PollTimerSets();   // before the call
         ::SetEvent(m_hPollBegan);
         if (m_bHoldPolls) ::WaitForSingleObject(m_hRelease, INFINITE);
-        CheckResult(m_nextResult, m_bGoodStatus);
+        CheckResult(m_nextResult, m_bGoodStatus, sets);
         return true;
     }
 
@@ -224,7 +225,7 @@ TEST_F(PageTest, WorkerLeavesTheTimerToThePageThreadAfterReporting) {
 
 TEST_F(PageTest, ConnectionLossOnThePageThreadStopsTheTimerToo) {
     m_page->SetPollTimer(60000);
-    EXPECT_TRUE(m_page->CheckResult(WMI_CONNECTION_LOST, TRUE));
+    EXPECT_TRUE(m_page->CheckResult(WMI_CONNECTION_LOST, TRUE, m_page->PollTimerSets()));
     EXPECT_EQ(1u, m_main.Received(WM_CONNECTION_LOST).size());
     EXPECT_FALSE(PollTimerRuns());
 }
@@ -238,7 +239,7 @@ TEST_F(PageTest, OnlyAGoodReadingClearsTheStatusText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         g_szStatus.Set(L"Server is OFF Line");
-        EXPECT_FALSE(m_page->CheckResult(c.result, c.goodStatus));
+        EXPECT_FALSE(m_page->CheckResult(c.result, c.goodStatus, m_page->PollTimerSets()));
         EXPECT_EQ(c.cleared, g_szStatus.IsEmpty());
     }
     EXPECT_TRUE(m_main.Received(WM_CONNECTION_LOST).empty());

@@ -99,6 +99,20 @@ bool PageWindowTest::PollTimerRuns()
     return true;
 }
 
+bool PageWindowTest::PollLosingTheConnectionAfterARestart(const std::string& method)
+{
+    ::KillTimer(*m_page, Cpage::kPollTimer);   // the test ticks
+    Sim("hold execmethod " + method);
+    Sim("fault execmethod " + method + " hr=RPC_S_CALL_FAILED times=1");
+    const long before = m_page->PollCount();
+    ::SetEvent(m_page->m_hTickEvent);
+    if (Sim("wait-held execmethod " + method + " 20000") != "held")
+        return false;
+    m_page->SetPollTimer(60000);
+    Sim("release execmethod " + method);
+    return PollUntil([&] { return m_page->PollCount() > before; }) != FALSE;
+}
+
 std::string PageWindowTest::Sim(const std::string& command)
 {
     const std::string answer = QorvSim::Command(command);

@@ -50,6 +50,11 @@ protected:
     std::vector<std::pair<HWND, std::wstring>> ToolTexts();
     // Whether the page's timer 100 runs (asked on the page's thread, then put back).
     bool PollTimerRuns();
+    // One tick of the page's worker whose firmware call `method` is held; meanwhile polling is
+    // restarted, as a reconnection that ends then does (with a period that gives no tick while
+    // the test looks), and then the call fails with a lost connection. Returns once that poll
+    // has ended; false when it did not.
+    bool PollLosingTheConnectionAfterARestart(const std::string& method);
     // A simulator command that must succeed.
     static std::string Sim(const std::string& command);
 

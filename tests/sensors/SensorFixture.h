@@ -26,7 +26,8 @@ public:
     }
     int GetAlertState(int row) override { return alert[row]; }
     void SetAlertState(int row, int state) override { alert[row] = state; }
-    void OnConnectionLost() override
+    unsigned PollTimerSets() override { return 0; }
+    void OnConnectionLost(unsigned) override
     {
         events.push_back(L"lost with status \"" + m_status.Get() + L"\"");
         ++lost;

@@ -203,6 +203,16 @@ TEST_F(SensorPagesTest, PollLogsAndLostConnectionStopsPollingUntilRestarted)
     EXPECT_EQ(m_main.Received(WM_CONNECTION_LOST).size(), 1u);
 }
 
+// A reconnection may end while a poll's read is under way: its restart of the polling comes
+// before the read fails on the lost connection, and that restarted timer stays.
+TEST_F(SensorPagesTest, PollingRestartedWhileAReadRunsKeepsItsTimer)
+{
+    ASSERT_NE(Open<CTempPage>(0), nullptr);
+    ASSERT_TRUE(PollLosingTheConnectionAfterARestart("GetValue"));
+    EXPECT_EQ(m_main.Received(WM_CONNECTION_LOST).size(), 1u);
+    EXPECT_TRUE(PollTimerRuns());
+}
+
 TEST_F(SensorPagesTest, MoreThanFiveSensorsShowNoRows)
 {
     Sim("board generate temp 6");

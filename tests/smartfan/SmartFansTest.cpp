@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,23 +111,23 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         ++redraws;
     }
-    std::unique_lock<std::mutex> LockRecords() override { return std::unique_lock<std::mutex>(recordLock); }
+    std::unique_lock<std::mutex> LockRecords() override
+    {
+        if (onPageLockRecords && ::GetCurrentThreadId() == m_pageThread)
+            onPageLockRecords();
+        return std::unique_lock<std::mutex>(recordLock);
+    }
 
     std::wstring Caption()
     {
         std::lock_guard<std::mutex> hold(m_lock);
         return caption;
     }
-    // The captions written, in order, with the test's marks among them.
+    // The captions written, in order.
     std::vector<std::wstring> Captions()
     {
         std::lock_guard<std::mutex> hold(m_lock);
         return captions;
-    }
-    void Mark(const std::wstring& mark)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        captions.push_back(mark);
     }
     int Lost()
     {
@@ -159,6 +160,8 @@ public:
     bool refuseThreads = false;
     // Runs once, before the first "Set" caption is written.
     std::function<void()> beforeSetCaption;
+    // Runs each time the page's own thread asks for the record lock.
+    std::function<void()> onPageLockRecords;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
 
@@ -470,18 +473,45 @@ TEST_F(SmartFansTest, SingleModeFanFromTheListGetsOnlyItsOwnMode)
     }
 }
 
-TEST_F(SmartFansTest, LoadedSingleModeRecordIsSentInItsOwnMode)
+TEST_F(SmartFansTest, LoadTakesTheLayoutAndModesFromTheBoardAndTheRestFromTheFile)
 {
-    // A saved reading of fan 0 as manual only (status bits 3-4 = 1) while it reported automatic.
-    m_dir.WriteFile(L"Set.ini", "[SmartFan]\r\nCPU Smart Fan=2322d1e 0 66000a\r\n");
-    CSmartFans& fans = Start();
-    ASSERT_TRUE(m_host->checked[kAuto]);
-    fans.LoadSettings();
-    ASSERT_TRUE(m_host->WaitSets());
-    EXPECT_FALSE(m_host->radioShown[kAuto]);
-    EXPECT_TRUE(m_host->checked[kManual]);
-    EXPECT_EQ(m_host->text[0], L"40");
-    EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x34, 40, 0)});
+    // Fan 0 (0x30) as the board has it, and its saved entry as another board left it: the
+    // curve 30/45/60/75 with the duties 60/120/180/255, then a status of its own.
+    const struct {
+        const char* board;
+        const char* status;   // saved: layout, mode and modes of the other board, duty 0x66
+        bool autoShown, manualShown;
+        std::string sent;
+        const char* modeAfter;
+        const wchar_t* firstLabel;
+    } cases[] = {
+        // Manual only here (EC); saved as SIO, both modes, automatic, duty 0: manual at 1 percent.
+        {"modes=1 mode=manual", "0", false, true, Sent(0x34, 1, 0xFFB4783C), "manual", L"Duty(0~100)"},
+        // Automatic only here (EC); saved as SIO, manual only, manual: the curve in the EC layout.
+        {"modes=2 mode=auto", "66000c", true, false, Sent(0x30, 0x4B3C2D1E, 0), "auto", L"Stop"},
+        // Both here; the saved manual choice with its duty (0x66: 40 percent) stands.
+        {"modes=0 mode=auto", "660004", true, true, Sent(0x34, 40, 0xFFB4783C), "manual", L"Duty(0~100)"},
+        // Both here in the SIO layout; saved as EC, manual only, automatic: the SIO curve.
+        {"modes=3 mode=manual layout=sio", "66000a", true, true, Sent(0x30, 0x4B3C2D1E, 0xFFB4783C), "auto", L"1st Temp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "board " << c.board << ", saved status " << c.status);
+        Sim("reset");
+        Sim(std::string("board smartfan 0x30 ") + c.board);
+        m_dir.WriteFile(L"Set.ini", std::string("[SmartFan]\r\nCPU Smart Fan=4b3c2d1e ffb4783c ") + c.status + "\r\n");
+        CSmartFans& fans = Start();
+        const int32_t read = m_value[0].status;
+        fans.LoadSettings();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{c.sent});
+        EXPECT_EQ(Field(Sim("get object 0x30"), "mode"), c.modeAfter) << "the board took the command";
+        EXPECT_EQ(m_host->radioShown[kAuto], c.autoShown);
+        EXPECT_EQ(m_host->radioShown[kManual], c.manualShown);
+        EXPECT_EQ(m_host->checked[kManual], std::string(c.modeAfter) == "manual");
+        EXPECT_EQ(LabelTexts().front(), c.firstLabel);
+        // The layout and the modes offered are still the board's.
+        EXPECT_EQ(m_value[0].status & 0x1A, read & 0x1A);
+    }
 }
 
 TEST_F(SmartFansTest, SetFailures)
@@ -561,29 +591,31 @@ TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
 {
     CSmartFans& fans = Start();
     HANDLE atCaption = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE pressed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    // The first "Set" has been sent and its thread is about to show "Set": a press now either
-    // gets in before the caption is written or waits until it is.
+    HANDLE pressing = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> pressSeen{WAIT_FAILED};
+    // The first "Set" has been sent and its thread is about to show "Set": it goes on once a
+    // second press is under way, which either gets in before the caption is written or waits
+    // until it is.
     m_host->beforeSetCaption = [&] {
         ::SetEvent(atCaption);
-        ::WaitForSingleObject(pressed, 2000);
+        pressSeen = ::WaitForSingleObject(pressing, 60000);
     };
     m_host->text[0] = L"31";
     fans.Set();
     ASSERT_EQ(::WaitForSingleObject(atCaption, 20000), WAIT_OBJECT_0);
+    m_host->onPageLockRecords = [&] { ::SetEvent(pressing); };
     m_host->text[0] = L"32";
     fans.Set();
-    m_host->Mark(L"pressed");
-    ::SetEvent(pressed);
     ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(pressSeen.load(), static_cast<DWORD>(WAIT_OBJECT_0)) << "the thread went on before the press";
+    // The second press's "Setting" is the last: after it only its own end shows "Set".
     const std::vector<std::wstring> captions = m_host->Captions();
-    const auto mark = std::find(captions.begin(), captions.end(), L"pressed");
-    ASSERT_NE(mark, captions.end());
-    EXPECT_EQ(std::vector<std::wstring>(mark + 1, captions.end()), std::vector<std::wstring>{L"Set"})
-        << "after the second press only its own end shows \"Set\"";
+    const auto last = std::find(captions.rbegin(), captions.rend(), L"Setting");
+    ASSERT_NE(last, captions.rend());
+    EXPECT_EQ(std::vector<std::wstring>(last.base(), captions.end()), std::vector<std::wstring>{L"Set"}) << testing::PrintToString(captions);
     EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
     ::CloseHandle(atCaption);
-    ::CloseHandle(pressed);
+    ::CloseHandle(pressing);
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)

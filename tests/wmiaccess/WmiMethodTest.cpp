@@ -574,12 +574,12 @@ TEST_F(WmiMethodTest, AttemptOvertakenByCloseOffersNothing)
     WmiResult result = WMI_OK;
     std::thread reconnect([&] { result = wmi.Connect(L"", L"", L""); });
     ASSERT_EQ(Sim("wait-held connect root\\wmi 20000"), "held");
-    EXPECT_TRUE(wmi.IsAttemptRunning());
+    EXPECT_FALSE(wmi.WaitUnlockedCalls(0)) << "the attempt runs";
     wmi.Close();
     Sim("release connect root\\wmi");
     reconnect.join();
     EXPECT_EQ(result, WMI_NOT_CONNECTED);
-    EXPECT_FALSE(wmi.IsAttemptRunning());
+    EXPECT_TRUE(wmi.WaitUnlockedCalls(0));
     EXPECT_FALSE(wmi.IsConnected());
     EXPECT_EQ(wmi.Snapshot(), nullptr);
     EXPECT_EQ(wmi.GetValue(0x10, &v), WMI_NOT_CONNECTED);
