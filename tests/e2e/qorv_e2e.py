@@ -13,6 +13,7 @@ Set.ini and logs). The Wine prefix is the tree's shared one: only our own proces
 killed, never the wineserver. DISPLAY comes from the environment; without one a private Xvfb
 is started (scripts/xvfb-lib) and stopped again.
 """
+import binascii
 import json
 import os
 import re
@@ -129,11 +130,12 @@ def wine_desktop_display():
     return out.stdout.strip() or None
 
 
-def start_xvfb():
-    """A private Xvfb (scripts/xvfb-lib): its display name and pid."""
+def start_xvfb(first=91, last=140, screen="1280x1024x24"):
+    """A private Xvfb (scripts/xvfb-lib) on the first free number from `first` to `last`, with
+    `screen` as Xvfb's -screen takes it: its display name and pid."""
     out = subprocess.run(
-        ["bash", "-c", 'source "$1/xvfb-lib" && xvfb_start && echo "$DISPLAY $QORV_XVFB_PID"',
-         "bash", SCRIPTS], capture_output=True, text=True)
+        ["bash", "-c", 'source "$1/xvfb-lib" && xvfb_start "$2" "$3" "$4" && echo "$DISPLAY $QORV_XVFB_PID"',
+         "bash", SCRIPTS, str(first), str(last), screen], capture_output=True, text=True)
     if out.returncode != 0:
         raise E2EError("no virtual display could be started")
     name, pid = out.stdout.split()
@@ -647,6 +649,68 @@ class QorvProgram(Program):
         b = self.bar_buttons()[1][caption]
         self.click(b["x"] + b["w"] // 2, b["y"] + b["h"] // 2)
 
+    # the views: the login view or the page shown, each a dialog child of the main window
+    @staticmethod
+    def views(main):
+        """The visible dialog children of the main window: the login view or the page shown."""
+        return [c for c in main["children"]
+                if c["parent"] == main["hwnd"] and c["class"] == "#32770" and c["visible"]]
+
+    def shown_view(self, main):
+        views = self.views(main)
+        if len(views) != 1:
+            raise E2EError("expected one view shown, got %r; %s" % (views, self.state()))
+        return views[0]
+
+    @staticmethod
+    def descendants(main, parent):
+        """The visible windows inside `parent` (a child of the main window), at any depth."""
+        below, found = {parent["hwnd"]}, []
+        for c in main["children"]:   # parents come before their children
+            if c["parent"] in below:
+                below.add(c["hwnd"])
+                if c["visible"]:
+                    found.append(c)
+        return found
+
+    def free_point(self, avoid=None):
+        """Main-window coordinates of a point of the shown view that no control covers (nearest
+        to the view's centre), away from the rectangle `avoid` (left, top, right, bottom)."""
+        def inside(point, rect, margin):
+            x, y = point
+            return rect[0] - margin <= x < rect[2] + margin and rect[1] - margin <= y < rect[3] + margin
+        main = self.main_window()
+        view = self.shown_view(main)
+        covered = [(c["x"] - main["x"], c["y"] - main["y"], c["x"] - main["x"] + c["w"], c["y"] - main["y"] + c["h"])
+                   for c in self.descendants(main, view)]
+        left, top = view["x"] - main["x"], view["y"] - main["y"]
+        centre = (left + view["w"] // 2, top + view["h"] // 2)
+        candidates = [(x, y) for x in range(left + 10, left + view["w"] - 10, 8)
+                      for y in range(top + 10, top + view["h"] - 10, 8)
+                      if not any(inside((x, y), r, 4) for r in covered)
+                      and not (avoid and inside((x, y), avoid, 4))]
+        if not candidates:
+            raise E2EError("no free point on the view %r" % view)
+        return min(candidates, key=lambda p: (p[0] - centre[0]) ** 2 + (p[1] - centre[1]) ** 2)
+
+    def press(self, point):
+        """A left press and release at `point` (main-window coordinates), no motion between."""
+        w = self.main_window()
+        self.move_mouse(w["x"] + point[0], w["y"] + point[1])
+        self.xdo("mousedown", 1)
+        self.xdo("mouseup", 1)
+
+    def show_view(self, caption, before):
+        """Clicks a page-bar button; returns the page shown, once it is another view than the
+        one whose handle is `before`. Input is handled in order: what came before the click
+        has been handled too."""
+        self.show_page(caption)
+
+        def shown():
+            views = self.views(self.main_window())
+            return views[0] if len(views) == 1 and views[0]["hwnd"] != before else None
+        return self.wait_until(shown, 30, "the %s page shown" % caption)
+
     # what it drew
     def drawn(self, text):
         return [d for d in self.drawn_strings() if d.text == text]
@@ -801,6 +865,16 @@ def run_with_service(module):
     finally:
         module.SERVICE.stop()
     sys.exit(0 if ok else 1)
+
+
+def openssl_encrypt(key_text, password):
+    """The stored form of `password` under `key_text`, computed with the openssl command line."""
+    key = key_text.encode()[:16].ljust(16, b"\0")
+    plain = password.encode()
+    plain += b"\0" * ((-len(plain)) % 16)
+    out = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-nopad", "-K", key.hex(), "-iv", "00" * 16],
+                         input=plain, capture_output=True, check=True)
+    return binascii.hexlify(out.stdout).decode(), len(out.stdout)
 
 
 def drawn_at(frame, text, x=None, y=None):

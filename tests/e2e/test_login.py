@@ -3,16 +3,14 @@
 logins with their message boxes, Remember, the automatic logins from a prepared Set.ini (the
 stored password encrypted here with the openssl command line), the page bar and the login
 log, and reconnection after the board goes off and comes back."""
-import binascii
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import QorvProgram, openssl_encrypt, run_with_service, wait_for  # noqa: E402
 
 TITLE = "Qorv V1.33"
 REMOTE = "127.0.0.2"
@@ -80,16 +78,6 @@ def window_texts(prog):
         texts.append(w["text"])
         texts.extend(c["text"] for c in w["children"])
     return texts
-
-
-def openssl_encrypt(key_text, password):
-    """The stored form of `password` under `key_text`, computed with the openssl command line."""
-    key = key_text.encode()[:16].ljust(16, b"\0")
-    plain = password.encode()
-    plain += b"\0" * ((-len(plain)) % 16)
-    out = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-nopad", "-K", key.hex(), "-iv", "00" * 16],
-                         input=plain, capture_output=True, check=True)
-    return binascii.hexlify(out.stdout).decode(), len(out.stdout)
 
 
 class LocalLoginTest(unittest.TestCase):

@@ -5,14 +5,15 @@ fan). Each press starts the platform's move of the window; the program lives on.
 The program is asked for a display of its own while another Wine program of the tree already
 holds the tree's Wine desktop on the shared display: as when a developer starts the program on
 a new virtual display while something of the tree runs elsewhere. A program on another display
-than its Wine desktop's ends at its first drag, so the bed puts it on the desktop's display."""
+than its Wine desktop's ends at its first drag, so the bed puts it on the desktop's display:
+the program runs there, not on the display it was asked for."""
 import os
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import Display, Program, QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import Display, Program, QorvProgram, run_with_service, wine_desktop_display  # noqa: E402
 
 ARGS = None
 SERVICE = None
@@ -24,9 +25,11 @@ NAME_BOX_AREA = (432, 174, 524, 198)
 FAN_BUTTON_IDS = range(1508, 1513)
 
 
-def inside(point, rect, margin=0):
-    x, y = point
-    return rect[0] - margin <= x < rect[2] + margin and rect[1] - margin <= y < rect[3] + margin
+def display_of(pid):
+    """The DISPLAY a process was started with."""
+    with open("/proc/%d/environ" % pid, "rb") as f:
+        env = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+    return env.get(b"DISPLAY", b"").decode()
 
 
 class PressTest(unittest.TestCase):
@@ -51,81 +54,27 @@ class PressTest(unittest.TestCase):
         else:
             os.environ.pop("DISPLAY", None)
 
-    # --- what the program shows, read through the window list ---------------------------------
-
-    def main(self):
-        return self.prog.main_window()
-
-    def descendants(self, main, parent):
-        """The visible windows inside `parent` (a child of the main window), at any depth."""
-        below, found = {parent["hwnd"]}, []
-        for c in main["children"]:   # parents come before their children
-            if c["parent"] in below:
-                below.add(c["hwnd"])
-                if c["visible"]:
-                    found.append(c)
-        return found
-
-    @staticmethod
-    def views(main):
-        """The visible dialog children of the main window: the login view or the page shown."""
-        return [c for c in main["children"]
-                if c["parent"] == main["hwnd"] and c["class"] == "#32770" and c["visible"]]
-
-    def shown_view(self, main):
-        views = self.views(main)
-        self.assertEqual(1, len(views), views)
-        return views[0]
-
-    def free_point(self, avoid=None):
-        """Main-window coordinates of a point of the shown view that no control covers (nearest
-        to the view's centre), away from `avoid`."""
-        main = self.main()
-        view = self.shown_view(main)
-        covered = [(c["x"] - main["x"], c["y"] - main["y"], c["x"] - main["x"] + c["w"], c["y"] - main["y"] + c["h"])
-                   for c in self.descendants(main, view)]
-        left, top = view["x"] - main["x"], view["y"] - main["y"]
-        centre = (left + view["w"] // 2, top + view["h"] // 2)
-        candidates = [(x, y) for x in range(left + 10, left + view["w"] - 10, 8)
-                      for y in range(top + 10, top + view["h"] - 10, 8)
-                      if not any(inside((x, y), r, margin=4) for r in covered)
-                      and not (avoid and inside((x, y), avoid, margin=4))]
-        self.assertTrue(candidates, "no free point on the view")
-        return min(candidates, key=lambda p: (p[0] - centre[0]) ** 2 + (p[1] - centre[1]) ** 2)
-
-    def press(self, point):
-        """A left press and release at `point` (main-window coordinates), no motion between."""
-        w = self.main()
-        self.prog.move_mouse(w["x"] + point[0], w["y"] + point[1])
-        self.prog.xdo("mousedown", 1)
-        self.prog.xdo("mouseup", 1)
-
     def alive(self, what):
         self.assertTrue(self.prog.running(), "%s: %s" % (what, self.prog.state()))
 
-    def show(self, caption, before):
-        """Clicks a page-bar button; returns the page shown, once it is another than `before`.
-        Input is handled in order: the press before it has been handled too."""
-        self.prog.show_page(caption)
-
-        def shown():
-            views = self.views(self.main())
-            return views[0] if len(views) == 1 and views[0]["hwnd"] != before else None
-        return self.prog.wait_until(shown, 30, "the %s page shown" % caption)
-
     def fan_buttons(self):
         """The selector buttons on the smart fan page (then shown)."""
-        main = self.main()
-        page = self.shown_view(main)
+        main = self.prog.main_window()
+        page = self.prog.shown_view(main)
         return [c for c in main["children"] if c["parent"] == page["hwnd"] and c["id"] in FAN_BUTTON_IDS]
 
     # --- the presses -------------------------------------------------------------------------
 
-    def test_presses_on_the_login_view_every_page_and_the_fan_list(self):
+    def test_1_the_program_runs_on_the_desktops_display_not_on_its_own(self):
+        desktop = wine_desktop_display()
+        self.assertEqual(self.holder.display.name, desktop)
+        self.assertNotEqual(self.own.name, desktop)
+        self.assertEqual(desktop, display_of(self.prog.proc.pid))
+
+    def test_2_presses_on_the_login_view_every_page_and_the_fan_list(self):
         prog = self.prog
-        self.assertEqual(os.environ["DISPLAY"], prog.display.name)
-        login = self.shown_view(self.main())
-        self.press(self.free_point())
+        login = prog.shown_view(prog.main_window())
+        prog.press(prog.free_point())
         # Logging in afterwards proves the press handled.
         prog.click_at(LOCAL_LOGIN)
         main, bar = prog.wait_until(lambda: (lambda b: b if b[1] else None)(prog.bar_buttons()), 60,
@@ -134,23 +83,23 @@ class PressTest(unittest.TestCase):
 
         shown = login["hwnd"]
         for caption in sorted(bar):
-            page = self.show(caption, shown)
+            page = prog.show_view(caption, shown)
             shown = page["hwnd"]
             self.alive("after the press before the %s page" % caption)
             if caption == "Smart Fan":
                 self.fan_list_by_presses()
-            self.press(self.free_point(avoid=NAME_BOX_AREA if caption == "Smart Fan" else None))
+            prog.press(prog.free_point(avoid=NAME_BOX_AREA if caption == "Smart Fan" else None))
         # The last press handled: one more page shown.
-        self.show(sorted(bar)[0], shown)
+        prog.show_view(sorted(bar)[0], shown)
         time.sleep(1)
         self.alive("after the last press")
-        self.assertTrue(self.main()["visible"])
+        self.assertTrue(prog.main_window()["visible"])
 
     def fan_list_by_presses(self):
         prog = self.prog
         self.assertTrue(self.fan_buttons(), "the demo board's smart fans")
         self.assertFalse(any(b["visible"] for b in self.fan_buttons()), "the list starts closed")
-        self.press(NAME_BOX)
+        prog.press(NAME_BOX)
         prog.wait_until(lambda: all(b["visible"] for b in self.fan_buttons()), 30, "the fan list open")
         self.alive("a press on the name box")
         second = [b for b in self.fan_buttons() if b["id"] == FAN_BUTTON_IDS[1]][0]

@@ -1,0 +1,235 @@
+"""The README's commands in the order a new user runs them, in a Wine prefix of the test's own
+(nothing of the tree has run there yet) and with a simulator service on a port of its own:
+
+1. scripts/run without a display: it ends well and leaves the simulator service running;
+2. a display of one's own with a new number, and scripts/run on it: the program opens centred
+   on that display and lives through presses without motion on the login view and on a page;
+3. that display ended under the running program, then the same on a new display with the
+   same number;
+4. the service stopped and started again from a shell without a display, then the same on a
+   display, and once that display ended under the program, on another with another number.
+
+Runs 1 to 3 find one and the same service, so the board the earlier runs left. Afterwards an
+automatic remote login saved in the program's folder: scripts/run without a display says that
+the program logged in to the remote machine by itself, not that it logged in locally.
+
+The displays of one's own take numbers from 150 up, which the private displays of the scripts
+and the test bed (91 to 140) never take: a number given back stays free for its reuse."""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qorv_e2e import (SCRIPTS, E2EError, QorvProgram, arguments, openssl_encrypt,  # noqa: E402
+                      pe_machine, start_xvfb, wait_for)
+
+ARGS = None
+RUN = os.path.join(SCRIPTS, "run")
+SIM = os.path.join(SCRIPTS, "sim-service")
+LOCAL_LOGIN = (144, 227)        # "Local Management" on the login view
+SCREEN = (1024, 768)
+FRAME = (567, 500)
+REMOTE, USER, PASSWORD = "127.0.0.2", "operator", "Qorv%42pw"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class ScriptRun(QorvProgram):
+    """The program as `scripts/run` starts it on the display given: it stays up until ended."""
+
+    def __init__(self, env, run_dir, display):
+        super().__init__(ARGS.exe, ARGS.winlist, keep=True)
+        self.env = dict(env, DISPLAY=display, QORV_WINEDEBUG="err-all,fixme-all,trace+gdiplus")
+        self.dir = run_dir
+        self.trace_path = os.path.join(run_dir, "display-run.log")
+
+    def start(self):
+        for attempt in range(2):
+            self.log = open(self.trace_path, "w")
+            self.proc = subprocess.Popen([RUN], env=self.env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                         stderr=subprocess.STDOUT, start_new_session=True)
+            try:
+                self.main = self.wait_window(self.TITLE, timeout=600)
+                return self
+            except E2EError:
+                # Now and then Wine ends a process before any of its code ran (exit code 0, not
+                # even GDI+ started): once more, as the bed does.
+                if attempt or self.proc.poll() != 0 or any(":gdiplus:" in l for l in self.trace_lines()):
+                    raise
+                print("QorvPlus.exe ended before running any of its code; started once more", file=sys.stderr)
+                self.stop()
+
+    def script_lines(self):
+        return [l for l in self.trace_lines() if l.startswith(("run:", "setup:", "sim-service:"))]
+
+
+class RunOrderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="qorv-run-order-")
+        cls.run_dir = os.path.join(cls.scratch, "program")
+        arch = {"i386": "i686", "x86_64": "x86_64"}[pe_machine(ARGS.exe)]
+        # The bed's own helpers (the window lister) go to the same prefix and service.
+        os.environ["QORV_WINEPREFIX"] = os.path.join(cls.scratch, "wineprefix")
+        os.environ["QORV_SIM_PORT"] = str(free_port())
+        cls.env = dict(os.environ, QORV_RUN_DIR=cls.run_dir, QORV_RUN_ARCH=arch)
+        cls.env.pop("DISPLAY", None)
+        cls.displays = []       # (name, pid) of our Xvfbs
+        cls.programs = []
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.end_programs_and_displays()
+        subprocess.run([SIM, "stop"], env=cls.env, capture_output=True)
+        # Our prefix's Wine server and whatever still runs in it.
+        subprocess.run(["wineserver", "-k"], env=dict(cls.env, WINEPREFIX=os.environ["QORV_WINEPREFIX"]),
+                       capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=dict(cls.env, WINEPREFIX=os.environ["QORV_WINEPREFIX"]),
+                       capture_output=True, timeout=120)
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    @staticmethod
+    def end_display(pid):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+    # --- the commands ------------------------------------------------------------------------
+
+    def headless_run(self):
+        """scripts/run without a display: its output, once it has ended well."""
+        out = subprocess.run([RUN], env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                             timeout=1200)
+        self.assertEqual(0, out.returncode, out.stdout + out.stderr)
+        return out.stdout
+
+    def service(self, *args):
+        out = subprocess.run([SIM] + list(args), env=self.env, capture_output=True, text=True, timeout=300)
+        self.assertEqual(0, out.returncode, "sim-service %s: %s%s" % (args, out.stdout, out.stderr))
+        return out.stdout.strip()
+
+    def service_pid(self):
+        status = self.service("status")
+        m = re.search(r"linux-pid=(\d+)", status)
+        self.assertTrue(m, status)
+        pid = int(m.group(1))
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            self.assertIn(b"QorvSimService", f.read(), "the Linux process the status names")
+        return pid
+
+    def connects(self):
+        return int(self.service("cmd", "journal count step=connect"))
+
+    def display(self, first=150, last=199):
+        name, pid = start_xvfb(first, last, "%dx%dx24" % SCREEN)
+        self.displays.append((name, pid))
+        return name, pid
+
+    @classmethod
+    def end_programs_and_displays(cls):
+        for prog in cls.programs:
+            prog.stop()
+        for _, pid in cls.displays:
+            cls.end_display(pid)
+
+    def run_on(self, display, what):
+        """`DISPLAY=<display> scripts/run`; presses without motion on the login view and on a
+        page, and the program lives through them. Returns the program, still running."""
+        prog = ScriptRun(self.env, self.run_dir, display)
+        self.programs.append(prog)
+        os.environ["DISPLAY"] = display     # xdotool's
+        prog.start()
+
+        def alive(after):
+            self.assertTrue(prog.running(), "%s, %s: %s" % (what, after, prog.state()))
+        self.assertIn("run: starting %s on %s" % (os.path.join(self.run_dir, "QorvPlus.exe"), display),
+                      prog.script_lines())
+        main = prog.main_window()
+        self.assertEqual(((SCREEN[0] - FRAME[0]) // 2, (SCREEN[1] - FRAME[1]) // 2, FRAME[0], FRAME[1]),
+                         (main["x"], main["y"], main["w"], main["h"]), "%s: centred on its display" % what)
+        login = prog.shown_view(main)
+        prog.press(prog.free_point())
+        # Input is handled in order: the login that follows proves the press handled.
+        prog.click_at(LOCAL_LOGIN)
+        main, bar = prog.wait_until(lambda: (lambda b: b if b[1] else None)(prog.bar_buttons()), 60,
+                                    "the page bar after the local login")
+        alive("a press on the login view")
+        page = prog.shown_view(main)
+        self.assertNotEqual(login["hwnd"], page["hwnd"])
+        prog.press(prog.free_point())
+        prog.show_view("FAN", page["hwnd"])
+        alive("a press on the first page")
+        return prog
+
+    # --- the orders --------------------------------------------------------------------------
+
+    def test_1_headless_run_then_runs_on_displays_of_ones_own(self):
+        out = self.headless_run()
+        self.assertIn("run: logged in locally", out)
+        for picture in ("screenshot.png", "screenshot-temperature.png", "screenshot-fan.png"):
+            self.assertTrue(os.path.exists(os.path.join(self.run_dir, picture)), picture)
+        self.assertRegex(out, r"ran on the virtual display :\d+")
+        service = self.service_pid()
+        seen = self.connects()
+        self.assertGreater(seen, 0, "the headless run's login")
+
+        own, own_pid = self.display()
+        prog = self.run_on(own, "a new display after the headless run")
+        self.assertEqual(service, self.service_pid(), "the same service, the same board")
+        self.assertGreater(self.connects(), seen)
+        seen = self.connects()
+
+        # That display ends under the program (which ends with it); a new one, same number.
+        self.end_display(own_pid)
+        wait_for(lambda: not prog.running(), 60, what="the program to end with its display")
+        prog.stop()
+        number = int(own.lstrip(":"))
+        again, _ = self.display(number, number)
+        self.run_on(again, "the same display number again, after that display ended")
+        self.assertEqual(service, self.service_pid(), "the same service, the same board")
+        self.assertGreater(self.connects(), seen)
+
+    def test_2_service_started_without_a_display_then_displays_one_after_another(self):
+        self.end_programs_and_displays()
+        self.service("stop")
+        self.service("start")
+        first, first_pid = self.display()
+        prog = self.run_on(first, "a display after the service started without one")
+        # The next display is there before the first ends: another number.
+        second, _ = self.display()
+        self.end_display(first_pid)
+        wait_for(lambda: not prog.running(), 60, what="the program to end with its display")
+        prog.stop()
+        self.run_on(second, "another display after the first ended")
+
+    def test_3_an_automatic_remote_login_is_reported_as_such(self):
+        self.end_programs_and_displays()
+        key = "Kx7#pQ2!vL9@wZ4$mN8%rT5^e"
+        hexed, length = openssl_encrypt(key, PASSWORD)
+        os.makedirs(self.run_dir, exist_ok=True)
+        with open(os.path.join(self.run_dir, "Set.ini"), "w", newline="\r\n") as f:
+            f.write("[SETUP]\nValue=3\nConnectInfo1=%s %s\nConnectInfo2=%s\nps_block_len=%d\n"
+                    % (REMOTE, USER, hexed, length))
+        with open(os.path.join(self.run_dir, "Credential.key"), "w") as f:
+            f.write(key + "\n")
+        out = self.headless_run()
+        self.assertNotIn("logged in locally", out)
+        self.assertIn("run: logged in remotely to %s by the automatic login of %s"
+                      % (REMOTE, os.path.join(self.run_dir, "Set.ini")), out)
+        self.assertGreater(int(self.service("cmd", "journal count step=connect machine=%s" % REMOTE)), 0)
+
+
+if __name__ == "__main__":
+    ARGS, argv = arguments()
+    unittest.main(argv=argv, verbosity=2)
