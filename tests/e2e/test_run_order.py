@@ -11,7 +11,8 @@
 
 Runs 1 to 3 find one and the same service, so the board the earlier runs left. Afterwards an
 automatic remote login saved in the program's folder: scripts/run without a display says that
-the program logged in to the remote machine by itself, not that it logged in locally.
+the program logged in to the remote machine by itself, not that it logged in locally. Last,
+scripts/trellan without a display: the SDK's test program reaches the same service.
 
 The displays of one's own take numbers from 150 up, which the private displays of the scripts
 and the test bed (91 to 140) never take: a number given back stays free for its reuse."""
@@ -32,6 +33,7 @@ from qorv_e2e import (SCRIPTS, E2EError, QorvProgram, arguments, openssl_encrypt
 ARGS = None
 RUN = os.path.join(SCRIPTS, "run")
 SIM = os.path.join(SCRIPTS, "sim-service")
+TRELLAN = os.path.join(SCRIPTS, "trellan")
 LOCAL_LOGIN = (144, 227)        # "Local Management" on the login view
 SCREEN = (1024, 768)
 FRAME = (567, 500)
@@ -82,6 +84,7 @@ class RunOrderTest(unittest.TestCase):
         # The bed's own helpers (the window lister) go to the same prefix and service.
         os.environ["QORV_WINEPREFIX"] = os.path.join(cls.scratch, "wineprefix")
         os.environ["QORV_SIM_PORT"] = str(free_port())
+        cls.arch = arch
         cls.env = dict(os.environ, QORV_RUN_DIR=cls.run_dir, QORV_RUN_ARCH=arch)
         cls.env.pop("DISPLAY", None)
         cls.displays = []       # (name, pid) of our Xvfbs
@@ -228,6 +231,23 @@ class RunOrderTest(unittest.TestCase):
         self.assertIn("run: logged in remotely to %s by the automatic login of %s"
                       % (REMOTE, os.path.join(self.run_dir, "Set.ini")), out)
         self.assertGreater(int(self.service("cmd", "journal count step=connect machine=%s" % REMOTE)), 0)
+
+    def test_4_trellan_without_a_display(self):
+        if self.arch != "x86_64":
+            self.skipTest("Trellan is a 64-bit program: the x86_64 tree's run of this test starts it")
+        self.end_programs_and_displays()
+        self.service("start")
+        seen = self.connects()
+        trellan_dir = os.path.join(self.scratch, "trellan")
+        out = subprocess.run([TRELLAN], env=dict(self.env, QORV_RUN_DIR=trellan_dir), stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=1200)
+        self.assertEqual(0, out.returncode, out.stdout + out.stderr)
+        self.assertIn("trellan: simulator service already running", out.stdout)
+        self.assertRegex(out.stdout, r"trellan: no display given; ran on the virtual display :\d+")
+        for name in ("Trellan.exe", "QorvPlusSDK.dll", "screenshot.png"):
+            self.assertTrue(os.path.exists(os.path.join(trellan_dir, name)), name)
+        # The library beside it opened the simulated board through the registered locator.
+        self.assertGreater(self.connects(), seen, "Trellan's connection to the service")
 
 
 if __name__ == "__main__":
