@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import E2ETimeout, QorvProgram, run_with_service, wait_for  # noqa: E402
 
 ARGS = None
 SERVICE = None
@@ -43,14 +43,20 @@ def board():
     return dict(pair.split("=", 1) for pair in SERVICE.cmd("get wdt").split())
 
 
-def wait_board(what, timeout=30, reloads_from=None, **fields):
-    """The board's watchdog once it has these fields (and more reloads than `reloads_from`)."""
+def wait_board(what, within=30, reloads_from=None, **fields):
+    """The board's watchdog once it has these fields (and more reloads than `reloads_from`),
+    waited for at most `within` seconds. The fields are the board's own, its `timeout` too."""
+    last = {}
+
     def matches():
-        now = board()
+        now = last["board"] = board()
         if reloads_from is not None and int(now["reloads"]) <= reloads_from:
             return None
         return now if all(now[k] == str(v) for k, v in fields.items()) else None
-    return wait_for(matches, timeout, interval=0.2, what="the board's watchdog: " + what)
+    try:
+        return wait_for(matches, within, interval=0.2, what="the board's watchdog: " + what)
+    except E2ETimeout as e:
+        raise E2ETimeout("%s (wanted %s, last %s)" % (e, fields, last.get("board"))) from None
 
 
 OK = "0x00000000"
@@ -138,7 +144,7 @@ class WdtPageTest(WdtPageBase):
             self.assertEqual((20, True, "Arial", TEXT, 0, 0), (d.size, d.bold, d.family, d.color, d.w, d.h), text)
         self.assertTrue([d for d in frame if d.text == "30" and inside(d, FIELD)], "the loaded timeout")
         # Reloaded every 3 s (with what the start sent: test 2, once the reloads ended).
-        wait_board("reloaded", timeout=30, reloads_from=0)
+        wait_board("reloaded", reloads_from=0)
 
     def test_2_stop(self):
         before = len(self.prog.frames())
@@ -161,7 +167,7 @@ class WdtPageTest(WdtPageBase):
         self.page_frame("WDT is Running", after=before, caption="Stop")
         # Reloaded at most every half second: 30 reloads span three times the timeout, and the
         # countdown never ran out meanwhile.
-        now = wait_board("30 reloads", timeout=180, reloads_from=int(started["reloads"]) + 29)
+        now = wait_board("30 reloads", within=180, reloads_from=int(started["reloads"]) + 29)
         self.assertEqual(("yes", "0"), (now["running"], now["expiries"]))
         before = len(self.prog.frames())
         self.click_start()
@@ -215,10 +221,10 @@ class WdtPageTest(WdtPageBase):
                         what="Server is OFF Line after the board went off")
         before = len(prog.frames())
         SERVICE.cmd("power local on")
-        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=6)
-        self.assertEqual(("20", "0"), (now["timeout"], now["unit"]))
+        now = wait_board("started anew after the reconnection", within=60, running="yes", timeout=20, unit=0,
+                         starts=6)
         self.page_frame("WDT is Running", after=before, caption="Stop", timeout=60)
-        wait_board("reloaded again", timeout=30, reloads_from=int(now["reloads"]))
+        wait_board("reloaded again", reloads_from=int(now["reloads"]))
 
     def test_7_event_list_shows_when_the_watchdog_last_started(self):
         prog = self.prog
