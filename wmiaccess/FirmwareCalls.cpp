@@ -10,32 +10,44 @@ namespace {
 
 // The firmware's answers are outside input (another machine's, under remote management):
 // every value is type-checked, and what is missing or of a foreign type reads as 0.
-int32_t VariantToInt32(const VARIANT& v)
+// False when the value is of no integer type.
+bool VariantToInt32(const VARIANT& v, int32_t* result)
 {
     switch (v.vt) {
-    case VT_I4: return v.lVal;
-    case VT_UI4: return static_cast<int32_t>(v.ulVal);
-    case VT_INT: return v.intVal;
-    case VT_UINT: return static_cast<int32_t>(v.uintVal);
-    case VT_I2: return v.iVal;
-    case VT_UI2: return v.uiVal;
-    case VT_I1: return v.cVal;
-    case VT_UI1: return v.bVal;
-    case VT_I8: return static_cast<int32_t>(v.llVal);
-    case VT_UI8: return static_cast<int32_t>(v.ullVal);
-    case VT_BOOL: return v.boolVal ? 1 : 0;
-    default: return 0;
+    case VT_I4: *result = v.lVal; return true;
+    case VT_UI4: *result = static_cast<int32_t>(v.ulVal); return true;
+    case VT_INT: *result = v.intVal; return true;
+    case VT_UINT: *result = static_cast<int32_t>(v.uintVal); return true;
+    case VT_I2: *result = v.iVal; return true;
+    case VT_UI2: *result = v.uiVal; return true;
+    case VT_I1: *result = v.cVal; return true;
+    case VT_UI1: *result = v.bVal; return true;
+    case VT_I8: *result = static_cast<int32_t>(v.llVal); return true;
+    case VT_UI8: *result = static_cast<int32_t>(v.ullVal); return true;
+    case VT_BOOL: *result = v.boolVal ? 1 : 0; return true;
+    default: *result = 0; return false;
     }
 }
 
-int32_t ReadInt(IWbemClassObject* obj, const wchar_t* name)
+int32_t VariantToInt32(const VARIANT& v)
+{
+    int32_t result;
+    VariantToInt32(v, &result);
+    return result;
+}
+
+// `given`, when asked for, tells whether the property was there with an integer value.
+int32_t ReadInt(IWbemClassObject* obj, const wchar_t* name, bool* given = nullptr)
 {
     VARIANT v;
     VariantInit(&v);
     int32_t result = 0;
+    bool found = false;
     if (SUCCEEDED(obj->Get(name, 0, &v, nullptr, nullptr)))
-        result = VariantToInt32(v);
+        found = VariantToInt32(v, &result);
     VariantClear(&v);
+    if (given)
+        *given = found;
     return result;
 }
 
@@ -224,10 +236,11 @@ Reader ValueReader(ObjectValue* value)
     };
 }
 
-Reader StatusReader(ObjectValue* value)
+// Reads "status" into the record; `given`, when asked for, says whether the answer had one.
+Reader StatusReader(ObjectValue* value, bool* given = nullptr)
 {
-    return [value](IWbemClassObject* out) -> WmiResult {
-        value->status = ReadInt(out, L"status");
+    return [value, given](IWbemClassObject* out) -> WmiResult {
+        value->status = ReadInt(out, L"status", given);
         return WMI_OK;
     };
 }
@@ -278,9 +291,12 @@ WmiResult FirmwareSetValue(const FirmwareTarget& t, CExecGate& gate, ObjectValue
     return ExecFirmwareMethod(t, gate, L"SetValue", PackageFiller(t, L"Id", L"InPack", value), StatusReader(value));
 }
 
-WmiResult FirmwareSetWDT(const FirmwareTarget& t, CExecGate& gate, ObjectValue* value)
+WmiResult FirmwareSetWDT(const FirmwareTarget& t, CExecGate& gate, ObjectValue* value, bool* statusGiven)
 {
-    return ExecFirmwareMethod(t, gate, L"SetWDT", PackageFiller(t, L"ID", L"Pack", value), StatusReader(value));
+    if (statusGiven)
+        *statusGiven = false;
+    return ExecFirmwareMethod(t, gate, L"SetWDT", PackageFiller(t, L"ID", L"Pack", value),
+                              StatusReader(value, statusGiven));
 }
 
 WmiResult FirmwareSetDIO(const FirmwareTarget& t, CExecGate& gate, uint32_t data, ObjectValue* value)

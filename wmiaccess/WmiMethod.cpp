@@ -226,10 +226,12 @@ WmiResult CWmiMethod::SetValue(ObjectValue* value)
     return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetValue(t, g, value); });
 }
 
-WmiResult CWmiMethod::SetWDT(ObjectValue* value, bool* executed)
+WmiResult CWmiMethod::SetWDT(ObjectValue* value, bool* executed, bool* statusGiven)
 {
-    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetWDT(t, g, value); },
-                           executed);
+    if (statusGiven)
+        *statusGiven = false;
+    return RunFirmwareCall(
+        [&](const FirmwareTarget& t, CExecGate& g) { return FirmwareSetWDT(t, g, value, statusGiven); }, executed);
 }
 
 WmiResult CWmiMethod::SetDIO(uint32_t data, ObjectValue* value)

@@ -42,8 +42,9 @@ public:
     WmiResult GetValue(uint32_t id, ObjectValue* value);
     WmiResult SetValue(ObjectValue* value);
     // `executed`, when given, tells whether the firmware method itself was called: a call
-    // that failed then (6, or 17) may have taken effect on the board.
-    WmiResult SetWDT(ObjectValue* value, bool* executed = nullptr);
+    // that failed then (6, or 17) may have taken effect on the board. `statusGiven`, when
+    // given, whether the answer carried a status (one without reads as 0 in the record).
+    WmiResult SetWDT(ObjectValue* value, bool* executed = nullptr, bool* statusGiven = nullptr);
     WmiResult SetDIO(uint32_t data, ObjectValue* value);
     // The beeper's "BIOSBEEP": never changes the connected flag.
     WmiResult BiosBeep();

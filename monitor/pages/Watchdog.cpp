@@ -254,8 +254,7 @@ void CWatchdog::Start(bool restart)
     }
     if (timeout != 0)
         m_host.SetCaption(L"Starting");
-    int32_t status = 0;
-    const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit, &status);
+    const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
     if (outcome == kNotExecuted || outcome == kOffline) {
         // A failed restart leaves the watchdog running as it was: the page goes on reloading
         // it with what the last start sent, at once when the command never reached the
@@ -287,8 +286,8 @@ void CWatchdog::Start(bool restart)
     // A start that may have reached the board counts as running: it is reloaded and can be
     // stopped, so a watchdog that did start never runs out unseen. Only a status of 0 confirms
     // it; the firmware's own answer is shown otherwise.
-    const bool answered = outcome == kDone;
-    const bool confirmed = answered && status == 0;
+    const bool answered = outcome == kDone || outcome == kNotConfirmed;
+    const bool confirmed = outcome == kDone;
     {
         auto hold = m_host.LockRecords();
         const UINT period = ReloadPeriod(typed, static_cast<uint32_t>(timeout), unit);
@@ -385,7 +384,10 @@ void CWatchdog::Reload()
         {
             auto hold = m_host.LockRecords();
             if (*m_records.failed && *m_records.message == kReloadFail) {
-                *m_records.failed = FALSE;
+                // What the failed reloads covered stands again: a reload confirms no start or
+                // stop.
+                *m_records.failed = m_bCoveredFailed ? TRUE : FALSE;
+                *m_records.message = m_strCoveredMessage;
                 cleared = true;
             }
         }
@@ -393,7 +395,15 @@ void CWatchdog::Reload()
             m_host.RequestRedraw();
         return;
     }
-    SetFailure(kReloadFail);
+    {
+        auto hold = m_host.LockRecords();
+        if (!*m_records.failed || *m_records.message != kReloadFail) {
+            m_bCoveredFailed = *m_records.failed != FALSE;
+            m_strCoveredMessage = *m_records.message;
+        }
+        *m_records.message = kReloadFail;
+        *m_records.failed = TRUE;
+    }
     if (!IsOffline(outcome)) {
         m_host.RequestRedraw();
         return;
@@ -417,7 +427,7 @@ UINT CWatchdog::ReloadPeriod(int32_t typed, uint32_t sent, uint32_t unit)
 
 // --- Commands -------------------------------------------------------------------------------
 
-CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2, int32_t* status)
+CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2)
 {
     ObjectValue command;
     {
@@ -428,16 +438,16 @@ CWatchdog::Outcome CWatchdog::Send(uint32_t id, uint32_t value1, uint32_t value2
         command = *m_records.command;
     }
     bool executed = false;
-    const WmiResult result = m_env.wmi->SetWDT(&command, &executed);
+    bool statusGiven = false;
+    const WmiResult result = m_env.wmi->SetWDT(&command, &executed, &statusGiven);
     {
         auto hold = m_host.LockRecords();
         *m_records.command = command;
     }
-    if (status)
-        *status = command.status;
     switch (result) {
     case WMI_OK:
-        return kDone;
+        // Only a status of 0 says that the board did it; an answer without one reads as 0.
+        return statusGiven && command.status == 0 ? kDone : kNotConfirmed;
     case WMI_NOT_CONNECTED:
         return kOffline;
     case WMI_CONNECTION_LOST:

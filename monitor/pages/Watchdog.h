@@ -101,9 +101,11 @@ public:
 private:
     // What a start/stop thread is asked to do, in the order of strength when merged.
     enum Request { kClick, kRestart, kLoad };
-    // kNotExecuted: failed before the firmware method ran; kUnknown: it may have run;
-    // kOffline: the connection was lost before it ran; kUnknownOffline: lost in the call.
-    enum Outcome { kDone, kNotExecuted, kUnknown, kOffline, kUnknownOffline };
+    // kDone: the board answered with a status of 0; kNotConfirmed: it answered with another
+    // status or none; kNotExecuted: failed before the firmware method ran; kUnknown: it may
+    // have run; kOffline: the connection was lost before it ran; kUnknownOffline: lost in the
+    // call.
+    enum Outcome { kDone, kNotConfirmed, kNotExecuted, kUnknown, kOffline, kUnknownOffline };
     static bool IsOffline(Outcome outcome) { return outcome == kOffline || outcome == kUnknownOffline; }
 
     static DWORD WINAPI StartStopThreadProc(LPVOID watchdog);
@@ -113,9 +115,8 @@ private:
     void Start(bool restart);
     void Stop();
     void ShowStopped();
-    // Fills and sends one command; the record keeps what went out and the status, which
-    // `status` receives too.
-    Outcome Send(uint32_t id, uint32_t value1, uint32_t value2, int32_t* status = nullptr);
+    // Fills and sends one command; the record keeps what went out and the status.
+    Outcome Send(uint32_t id, uint32_t value1, uint32_t value2);
     void SetFailure(const wchar_t* text);
     // A start or stop that lost the connection: the main window, the status text, a repaint.
     void ReportOffline();
@@ -133,13 +134,16 @@ private:
     std::mutex m_commandLock;
 
     // Under the record lock: what the last successful start sent and its reload period,
-    // whether reloads are halted until the next start (the connection was lost), and whether
-    // the last stop had no good answer (the next restart sends it again).
+    // whether reloads are halted until the next start (the connection was lost), whether
+    // the last stop had no good answer (the next restart sends it again), and the failure
+    // text that a failed reload covered (shown again once a reload is taken).
     uint32_t m_nSentTimeout = 0;
     uint32_t m_nSentUnit = 0;
     UINT m_nReloadPeriod = 0;
     bool m_bReloadHalted = false;
     bool m_bStopPending = false;
+    bool m_bCoveredFailed = false;
+    CString m_strCoveredMessage;
 
     // The start/stop thread and its queue.
     std::mutex m_requestLock;

@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import E2ETimeout, QorvProgram, run_with_service, wait_for  # noqa: E402
 
 ARGS = None
 SERVICE = None
@@ -43,14 +43,20 @@ def board():
     return dict(pair.split("=", 1) for pair in SERVICE.cmd("get wdt").split())
 
 
-def wait_board(what, timeout=30, reloads_from=None, **fields):
-    """The board's watchdog once it has these fields (and more reloads than `reloads_from`)."""
+def wait_board(what, within=30, reloads_from=None, **fields):
+    """The board's watchdog once it has these fields (and more reloads than `reloads_from`),
+    waited for at most `within` seconds. The fields are the board's own, its `timeout` too."""
+    last = {}
+
     def matches():
-        now = board()
+        now = last["board"] = board()
         if reloads_from is not None and int(now["reloads"]) <= reloads_from:
             return None
         return now if all(now[k] == str(v) for k, v in fields.items()) else None
-    return wait_for(matches, timeout, interval=0.2, what="the board's watchdog: " + what)
+    try:
+        return wait_for(matches, within, interval=0.2, what="the board's watchdog: " + what)
+    except E2ETimeout as e:
+        raise E2ETimeout("%s (wanted %s, last %s)" % (e, fields, last.get("board"))) from None
 
 
 OK = "0x00000000"
@@ -81,6 +87,14 @@ def wait_commands(after, count, what, timeout=60):
     found = wait_for(lambda: len(commands(after)) >= count and commands(after), timeout, interval=0.3,
                      what="%d watchdog commands: %s" % (count, what))
     return [c for c, _ in found]
+
+
+def wait_command(after, sent, what, timeout=60):
+    """The watchdog commands after `after` once one of them is `sent` (id, value1, value2)."""
+    def found():
+        now = [c for c, _ in commands(after)]
+        return now if [c for c in now if c[:3] == sent] else None
+    return wait_for(found, timeout, interval=0.3, what="the watchdog command %r: %s" % (sent, what))
 
 
 class WdtPageBase(unittest.TestCase):
@@ -115,6 +129,11 @@ class WdtPageBase(unittest.TestCase):
             return s and c and [d for d in f if d.text == "Watch Dog Timer(WDT)"]
         return self.prog.wait_frame(shown, timeout, after=after, what=what or "the page showing %r" % state)
 
+    def states_drawn(self, after):
+        """The state texts of the passes from `after` on that showed the page, in order."""
+        return [d.text for f in self.prog.frames()[after:] if [t for t in f if t.text == "Watch Dog Timer(WDT)"]
+                for d in f if (d.x, d.y) == STATE_AT]
+
     def click_start(self):
         self.prog.click_at(centre(START_BUTTON))
 
@@ -138,7 +157,7 @@ class WdtPageTest(WdtPageBase):
             self.assertEqual((20, True, "Arial", TEXT, 0, 0), (d.size, d.bold, d.family, d.color, d.w, d.h), text)
         self.assertTrue([d for d in frame if d.text == "30" and inside(d, FIELD)], "the loaded timeout")
         # Reloaded every 3 s (with what the start sent: test 2, once the reloads ended).
-        wait_board("reloaded", timeout=30, reloads_from=0)
+        wait_board("reloaded", reloads_from=0)
 
     def test_2_stop(self):
         before = len(self.prog.frames())
@@ -161,7 +180,7 @@ class WdtPageTest(WdtPageBase):
         self.page_frame("WDT is Running", after=before, caption="Stop")
         # Reloaded at most every half second: 30 reloads span three times the timeout, and the
         # countdown never ran out meanwhile.
-        now = wait_board("30 reloads", timeout=180, reloads_from=int(started["reloads"]) + 29)
+        now = wait_board("30 reloads", within=180, reloads_from=int(started["reloads"]) + 29)
         self.assertEqual(("yes", "0"), (now["running"], now["expiries"]))
         before = len(self.prog.frames())
         self.click_start()
@@ -215,10 +234,10 @@ class WdtPageTest(WdtPageBase):
                         what="Server is OFF Line after the board went off")
         before = len(prog.frames())
         SERVICE.cmd("power local on")
-        now = wait_board("started anew after the reconnection", timeout=60, running="yes", starts=6)
-        self.assertEqual(("20", "0"), (now["timeout"], now["unit"]))
+        now = wait_board("started anew after the reconnection", within=60, running="yes", timeout=20, unit=0,
+                         starts=6)
         self.page_frame("WDT is Running", after=before, caption="Stop", timeout=60)
-        wait_board("reloaded again", timeout=30, reloads_from=int(now["reloads"]))
+        wait_board("reloaded again", reloads_from=int(now["reloads"]))
 
     def test_7_event_list_shows_when_the_watchdog_last_started(self):
         prog = self.prog
@@ -346,6 +365,87 @@ class WdtPageTest(WdtPageBase):
                 now = board()
                 self.assertEqual(("no", int(was["starts"]) + 1, was["expiries"]),
                                  (now["running"], int(now["starts"]), now["expiries"]))
+
+    def test_9d_stop_the_board_did_not_take_goes_on_reloading_and_is_sent_again(self):
+        prog = self.prog
+        # Stopped (test 9c): 20 s with reloads every 2 s.
+        self.type_timeout("20")
+        prog.click_at(RELOAD_BOX)
+        was = board()
+        self.click_start()
+        started = wait_board("started for 20 s", running="yes", timeout=20, unit=0, starts=int(was["starts"]) + 1)
+        wait_board("reloaded", reloads_from=int(started["reloads"]))
+        # The board's watchdog goes missing around the stop, which it answers with -1 and
+        # leaves running.
+        mark = journal_mark()
+        SERVICE.cmd("board wdt absent")
+        before = len(prog.frames())
+        self.click_start()
+        wait_command(mark, (0, 0, 0), "the stop")
+        SERVICE.cmd("board wdt present")
+        self.page_frame("Stop WTD Fail.", after=before, caption="Stop", what="the stop the board did not take")
+        # Reloaded still: 8 s of the 20 s countdown pass at once just after each reload, three
+        # times, more than the whole timeout, and it never runs out.
+        reloads = int(board()["reloads"])
+        for _ in range(3):
+            reloads = int(wait_board("reloaded", reloads_from=reloads)["reloads"])
+            SERVICE.cmd("board wdt elapse=8")
+        now = wait_board("reloaded after the last 8 s", reloads_from=int(board()["reloads"]))
+        self.assertEqual(("yes", was["expiries"], was["stops"]), (now["running"], now["expiries"], now["stops"]))
+        states = self.states_drawn(before)
+        self.assertNotIn("WDT is Stopped", states)
+        self.assertEqual("Stop WTD Fail.", states[-1])
+        # The next click sends the stop again, never a start.
+        before = len(prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.assertEqual([(0, 0, 0)] * 2, [c[:3] for c, _ in commands(mark) if c[0] == 0])
+
+    def test_9e_reload_the_board_did_not_take_is_shown_and_reloading_goes_on(self):
+        prog = self.prog
+        was = board()
+        self.click_start()   # 20 s with reloads (test 9d)
+        started = wait_board("started for 20 s", running="yes", timeout=20, starts=int(was["starts"]) + 1)
+        wait_board("reloaded", reloads_from=int(started["reloads"]))
+        before = len(prog.frames())
+        SERVICE.cmd("board wdt absent")
+        self.page_frame("Reload WTD Fail.", after=before, caption="Stop", what="the reload answered -1")
+        mark = journal_mark()
+        self.assertEqual([(1, 20, 0)] * 2, [c[:3] for c in wait_commands(mark, 2, "two more reloads")[:2]])
+        answering = len(prog.frames())
+        SERVICE.cmd("board wdt present")
+        self.page_frame("WDT is Running", after=answering, caption="Stop", what="a good reload again")
+        # No lost connection: nothing restarted, no "Server is OFF Line".
+        self.assertEqual(started["starts"], board()["starts"])
+        self.assertNotIn("Server is OFF Line", [prog.status_of(f) for f in prog.frames()[before:]])
+        before = len(prog.frames())
+        self.click_start()
+        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
+    def test_9f_start_refused_without_a_status_is_not_shown_running(self):
+        prog = self.prog
+        # Stopped with 20 s and reloads (test 9e); the board now takes at most 10 s, the page
+        # still offers 255. The refusal comes without its status.
+        SERVICE.cmd("board wdt present max=10")
+        try:
+            was = board()
+            mark = journal_mark()
+            SERVICE.cmd("fault execmethod SetWDT mode=lacking:status times=1")
+            before = len(prog.frames())
+            self.click_start()
+            self.page_frame("Start Not Confirmed.", after=before, caption="Stop", what="the start without a status")
+            sent = wait_commands(mark, 2, "the start and a reload")
+            self.assertEqual([(0, 20, 0, OK), (1, 20, 0, OK)], sent[:2])
+            self.assertEqual(("no", was["starts"]), (board()["running"], board()["starts"]))
+            before_stop = len(prog.frames())
+            self.click_start()
+            self.page_frame("WDT is Stopped", after=before_stop, caption="Start")
+            self.assertEqual((0, 0, 0, OK), commands(mark)[-1][0])
+            self.assertNotIn("WDT is Running", self.states_drawn(before))
+        finally:
+            SERVICE.cmd("board wdt present max=255")
 
 
 class WdtUnconfirmedStartTest(WdtPageBase):

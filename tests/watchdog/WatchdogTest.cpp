@@ -230,56 +230,116 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
     }
 }
 
-// Commands without a good answer, short of a lost connection. One that failed before the
-// firmware method ran did nothing; one that may have run leaves the page in the state that
-// keeps the board from running out unseen: running, reloaded, "Stop" offered. The status
-// written back carries nothing for a set or a reload.
-TEST_F(WatchdogTest, CommandsWithoutAGoodAnswer)
+// Commands and the board's answers, short of a lost connection. Only an answer with a status
+// of 0 confirms a command. One that failed before the firmware method ran did nothing; one
+// that may have run, or that the board answered with another status (-1: its watchdog went
+// missing; 1: a timeout above its maximum) or with none, leaves the page in the state that
+// keeps the board from running out unseen: running, reloaded, "Stop" offered, and never shown
+// as running. Afterwards a good reload clears only its own failure text, and the next click
+// stops the watchdog.
+TEST_F(WatchdogTest, CommandsAndTheAnswersTheyGet)
 {
+    const char* const kLacking = "fault execmethod SetWDT mode=lacking:status times=1";
     const struct {
         Which command;
-        const char* setup;   // simulator command for the next SetWDT
+        std::vector<const char*> setup;   // simulator commands before the command
         const wchar_t* text;
-        const wchar_t* caption;
         BOOL running;
         const char* boardRunning;
     } cases[] = {
+        // Answered with a status of 0.
+        {kStart, {}, L"WDT is Running", TRUE, "yes"},
+        {kStop, {}, L"WDT is Stopped", FALSE, "no"},
+        {kReload, {}, L"WDT is Running", TRUE, "yes"},
         // Failed before the method ran: 3, 4, 9.
-        {kStart, "fault getmethod SetWDT hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
-        {kStart, "fault spawninstance SetValuePackage hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
-        {kStart, "fault getobject SetValuePackage hr=E_FAIL times=1", L"Start WTD Fail.", L"Start", FALSE, "no"},
+        {kStart, {"fault getmethod SetWDT hr=E_FAIL times=1"}, L"Start WTD Fail.", FALSE, "no"},
+        {kStart, {"fault spawninstance SetValuePackage hr=E_FAIL times=1"}, L"Start WTD Fail.", FALSE, "no"},
+        {kStart, {"fault getobject SetValuePackage hr=E_FAIL times=1"}, L"Start WTD Fail.", FALSE, "no"},
+        {kStop, {"fault getmethod SetWDT hr=E_FAIL times=1"}, L"Stop WTD Fail.", TRUE, "yes"},
         // 6: may have run.
-        {kStart, "fault execmethod SetWDT mode=noout times=1", L"Start No Answer.", L"Stop", TRUE, "yes"},
-        {kStart, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Start No Answer.", L"Stop", TRUE, "no"},
-        // Answered with a status of its own: not confirmed.
-        {kStart, "board wdt max=10", L"Start Not Confirmed.", L"Stop", TRUE, "no"},
-        {kStop, "fault getmethod SetWDT hr=E_FAIL times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
-        {kStop, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Stop WTD Fail.", L"Stop", TRUE, "yes"},
+        {kStart, {"fault execmethod SetWDT mode=noout times=1"}, L"Start No Answer.", TRUE, "yes"},
+        {kStart, {"fault execmethod SetWDT hr=WBEM_E_FAILED times=1"}, L"Start No Answer.", TRUE, "no"},
+        {kStop, {"fault execmethod SetWDT hr=WBEM_E_FAILED times=1"}, L"Stop WTD Fail.", TRUE, "yes"},
         // Executed without an answer: the board did stop, but the page cannot know it.
-        {kStop, "fault execmethod SetWDT mode=noout times=1", L"Stop WTD Fail.", L"Stop", TRUE, "no"},
-        {kReload, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1", L"Reload WTD Fail.", nullptr, TRUE, "yes"},
-        {kReload, "fault execmethod SetWDT mode=noout times=1", L"Reload WTD Fail.", nullptr, TRUE, "yes"},
-        {kReload, "board wdt absent", L"WDT is Running", nullptr, TRUE, "yes"},   // status -1
+        {kStop, {"fault execmethod SetWDT mode=noout times=1"}, L"Stop WTD Fail.", TRUE, "no"},
+        {kReload, {"fault execmethod SetWDT hr=WBEM_E_FAILED times=1"}, L"Reload WTD Fail.", TRUE, "yes"},
+        {kReload, {"fault execmethod SetWDT mode=noout times=1"}, L"Reload WTD Fail.", TRUE, "yes"},
+        // Answered with another status, or without one.
+        {kStart, {"board wdt max=10"}, L"Start Not Confirmed.", TRUE, "no"},
+        {kStart, {kLacking}, L"Start Not Confirmed.", TRUE, "yes"},
+        {kStart, {"board wdt max=10", kLacking}, L"Start Not Confirmed.", TRUE, "no"},
+        {kStop, {"board wdt absent"}, L"Stop WTD Fail.", TRUE, "yes"},
+        {kStop, {kLacking}, L"Stop WTD Fail.", TRUE, "no"},
+        {kReload, {"board wdt absent"}, L"Reload WTD Fail.", TRUE, "yes"},
+        {kReload, {kLacking}, L"Reload WTD Fail.", TRUE, "yes"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.setup);
+        std::string trace = c.command == kStart ? "start" : c.command == kStop ? "stop" : "reload";
+        for (const char* line : c.setup)
+            trace += std::string(", ") + line;
+        SCOPED_TRACE(trace);
         Arrange(c.command);
         m_startText.Set(L"earlier start");
-        Sim(c.setup);
+        for (const char* line : c.setup)
+            Sim(line);
         Issue(c.command);
         EXPECT_EQ(State(), c.text);
         EXPECT_EQ(m_running, c.running);
         EXPECT_EQ(Wdt("running"), c.boardRunning);
         EXPECT_EQ(m_host.inputsEnabled, c.running == FALSE);
-        EXPECT_EQ(m_host.timerPeriod, c.running ? 2000u : 0u) << "reloads go on while it runs";
+        EXPECT_EQ(m_host.timerPeriod, c.running ? 2000u : 0u) << "reloads go on while it may run";
         EXPECT_TRUE(m_status.IsEmpty());
         EXPECT_EQ(m_host.Count(L"lost with status \"\""), 0);
         EXPECT_TRUE(m_wmi.IsConnected());
-        if (c.caption) {
-            EXPECT_EQ(m_host.Captions().back(), c.caption);
+        if (c.command != kReload) {
+            EXPECT_EQ(m_host.Captions().back(), c.running ? L"Stop" : L"Start");
         }
         const bool started = c.command == kStart && c.running;
         EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
+        if (!c.running)
+            continue;
+        Sim("board wdt present");
+        Dog().Reload();
+        EXPECT_EQ(Sent().back(), Command(1, 20, 0));
+        EXPECT_EQ(State(), c.command == kReload ? L"WDT is Running" : c.text);
+        const size_t before = Sent().size();
+        Click();
+        EXPECT_EQ(SentSince(before), std::vector<Command>{Command(0, 0, 0)});
+        EXPECT_EQ(State(), L"WDT is Stopped");
+        EXPECT_EQ(Wdt("running"), "no");
+    }
+}
+
+// A failed reload shows its own text, and a good reload after it gives back the text it
+// covered: a start or stop that was not confirmed is never shown as running.
+TEST_F(WatchdogTest, GoodReloadGivesBackTheTextTheFailedOnesCovered)
+{
+    const struct {
+        Which command;        // before the reloads
+        const char* setup;    // simulator command before it
+        const wchar_t* text;
+    } cases[] = {
+        {kStart, "board wdt max=10", L"Start Not Confirmed."},
+        {kStop, "board wdt absent", L"Stop WTD Fail."},
+        {kReload, nullptr, L"WDT is Running"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.text));
+        Arrange(c.command);
+        if (c.setup)
+            Sim(c.setup);
+        if (c.command != kReload)
+            Click();
+        ASSERT_EQ(State(), c.text);
+        Sim("board wdt absent");
+        Dog().Reload();
+        EXPECT_EQ(State(), L"Reload WTD Fail.");
+        Dog().Reload();
+        EXPECT_EQ(State(), L"Reload WTD Fail.");
+        Sim("board wdt present");
+        Dog().Reload();
+        EXPECT_EQ(State(), c.text);
+        EXPECT_EQ(m_running, TRUE);
     }
 }
 
@@ -425,6 +485,9 @@ TEST_F(WatchdogTest, UnconfirmedStopIsRepeatedByTheReconnection)
         {"fault execmethod SetWDT mode=noout times=1", "no", false},
         {"fault execmethod SetWDT hr=RPC_S_CALL_FAILED mode=applied times=1", "no", true},
         {"fault getmethod SetWDT hr=E_FAIL times=1", "yes", false},
+        // Answered, but not with a status of 0.
+        {"board wdt absent", "yes", false},
+        {"fault execmethod SetWDT mode=lacking:status times=1", "no", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -436,6 +499,7 @@ TEST_F(WatchdogTest, UnconfirmedStopIsRepeatedByTheReconnection)
         EXPECT_EQ(m_host.Captions().back(), L"Stop");
         EXPECT_EQ(Wdt("running"), c.boardRunning);
         EXPECT_EQ(m_wmi.IsConnected(), !c.offline);
+        Sim("board wdt present");
         // Another page lost a reading: the connection is made anew.
         m_wmi.Close();
         ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);

@@ -271,22 +271,29 @@ TEST_F(WmiMethodTest, FirmwareCallCodesAndRecords)
 }
 
 // Whether the firmware method itself was called: only then may a failed command have taken
-// effect on the board.
-TEST_F(WmiMethodTest, SetWdtTellsWhetherTheMethodWasCalled)
+// effect on the board. And whether its answer carried a status: one without it reads as 0 in
+// the record, which must not pass for the board's confirmation.
+TEST_F(WmiMethodTest, SetWdtTellsWhetherTheMethodWasCalledAndAnswered)
 {
+    const int32_t kUntouched = 0x0DDDDDDD;
     const struct {
         const char* fault;   // nullptr: none; "closed": the connection closed before
         WmiResult code;
         bool executed;
+        bool statusGiven;
+        int32_t status;      // in the record afterwards
     } cases[] = {
-        {nullptr, WMI_OK, true},
-        {"fault getmethod SetWDT hr=RPC_S_CALL_FAILED", WMI_CONNECTION_LOST, false},
-        {"fault getobject SetValuePackage hr=RPC_S_SERVER_UNAVAILABLE", WMI_CONNECTION_LOST, false},
-        {"fault spawninstance SetValuePackage hr=E_FAIL", WMI_SPAWN_FAILED, false},
-        {"fault execmethod SetWDT hr=RPC_S_CALL_FAILED", WMI_CONNECTION_LOST, true},
-        {"fault execmethod SetWDT hr=E_FAIL", WMI_EXEC_FAILED, true},
-        {"fault execmethod SetWDT mode=noout", WMI_EXEC_FAILED, true},
-        {"closed", WMI_NOT_CONNECTED, false},
+        {nullptr, WMI_OK, true, true, 255},
+        {"board wdt absent", WMI_OK, true, true, -1},
+        {"board wdt present max=0", WMI_OK, true, true, 0},
+        {"fault execmethod SetWDT mode=lacking:status", WMI_OK, true, false, 0},
+        {"fault getmethod SetWDT hr=RPC_S_CALL_FAILED", WMI_CONNECTION_LOST, false, false, kUntouched},
+        {"fault getobject SetValuePackage hr=RPC_S_SERVER_UNAVAILABLE", WMI_CONNECTION_LOST, false, false, kUntouched},
+        {"fault spawninstance SetValuePackage hr=E_FAIL", WMI_SPAWN_FAILED, false, false, kUntouched},
+        {"fault execmethod SetWDT hr=RPC_S_CALL_FAILED", WMI_CONNECTION_LOST, true, false, kUntouched},
+        {"fault execmethod SetWDT hr=E_FAIL", WMI_EXEC_FAILED, true, false, kUntouched},
+        {"fault execmethod SetWDT mode=noout", WMI_EXEC_FAILED, true, false, kUntouched},
+        {"closed", WMI_NOT_CONNECTED, false, false, kUntouched},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault ? c.fault : "no fault");
@@ -296,10 +303,13 @@ TEST_F(WmiMethodTest, SetWdtTellsWhetherTheMethodWasCalled)
             wmi.Close();
         else if (c.fault)
             Sim(c.fault);
-        ObjectValue v{2, 0, 0, 0};
+        ObjectValue v{2, 0, 0, kUntouched};
         bool executed = !c.executed;
-        EXPECT_EQ(wmi.SetWDT(&v, &executed), c.code);
+        bool statusGiven = !c.statusGiven;
+        EXPECT_EQ(wmi.SetWDT(&v, &executed, &statusGiven), c.code);
         EXPECT_EQ(executed, c.executed);
+        EXPECT_EQ(statusGiven, c.statusGiven);
+        EXPECT_EQ(v.status, c.status);
         wmi.Close();
     }
 }
