@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,11 +91,6 @@ public:
     }
     void SetSetCaption(const wchar_t* c) override
     {
-        if (beforeSetCaption && std::wstring(c) == L"Set") {
-            const std::function<void()> hook = beforeSetCaption;
-            beforeSetCaption = nullptr;
-            hook();
-        }
         std::lock_guard<std::mutex> hold(m_lock);
         caption = c;
         captions.push_back(c);
@@ -108,15 +102,15 @@ public:
     }
     void RequestRedraw() override
     {
+        if (onSetThreadRedraw && ::GetCurrentThreadId() != m_pageThread) {
+            const std::function<void()> hook = onSetThreadRedraw;
+            onSetThreadRedraw = nullptr;
+            hook();
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         ++redraws;
     }
-    std::unique_lock<std::mutex> LockRecords() override
-    {
-        if (onPageLockRecords && ::GetCurrentThreadId() == m_pageThread)
-            onPageLockRecords();
-        return std::unique_lock<std::mutex>(recordLock);
-    }
+    std::unique_lock<std::mutex> LockRecords() override { return std::unique_lock<std::mutex>(recordLock); }
 
     std::wstring Caption()
     {
@@ -158,10 +152,9 @@ public:
     std::map<UINT, bool> radioShown{{kAuto, true}, {kManual, true}};
     bool listShown = false;
     bool refuseThreads = false;
-    // Runs once, before the first "Set" caption is written.
-    std::function<void()> beforeSetCaption;
-    // Runs each time the page's own thread asks for the record lock.
-    std::function<void()> onPageLockRecords;
+    // Runs once, when a "Set" thread asks for a frame (set it before the "Set" that starts
+    // the thread).
+    std::function<void()> onSetThreadRedraw;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
 
@@ -590,32 +583,44 @@ TEST_F(SmartFansTest, PressesDuringASetAreQueuedAndSentByTheSameThreadOneAtATime
 TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
 {
     CSmartFans& fans = Start();
-    HANDLE atCaption = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE pressing = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<DWORD> pressSeen{WAIT_FAILED};
-    // The first "Set" has been sent and its thread is about to show "Set": it goes on once a
-    // second press is under way, which either gets in before the caption is written or waits
-    // until it is.
-    m_host->beforeSetCaption = [&] {
-        ::SetEvent(atCaption);
-        pressSeen = ::WaitForSingleObject(pressing, 60000);
+    // The first "Set" has been sent and shown as ended; its thread asks for a frame and waits
+    // there. It has not ended yet, so a press now is queued for it: from that press's "Setting"
+    // on, the caption may read "Set" only once, when the queued request has been sent.
+    HANDLE atRedraw = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE goOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_host->onSetThreadRedraw = [atRedraw, goOn] {
+        ::SetEvent(atRedraw);
+        ::WaitForSingleObject(goOn, INFINITE);
     };
+    // Whatever fails, the thread goes on.
+    struct Release {
+        HANDLE atRedraw, goOn;
+        ~Release()
+        {
+            ::SetEvent(goOn);
+            ::CloseHandle(goOn);
+            ::CloseHandle(atRedraw);
+        }
+    } release{atRedraw, goOn};
     m_host->text[0] = L"31";
     fans.Set();
-    ASSERT_EQ(::WaitForSingleObject(atCaption, 20000), WAIT_OBJECT_0);
-    m_host->onPageLockRecords = [&] { ::SetEvent(pressing); };
+    ASSERT_EQ(::WaitForSingleObject(atRedraw, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(m_host->Caption(), L"Set");
+    const size_t pressedAt = m_host->Captions().size();
+    Sim("hold execmethod SetValue");
     m_host->text[0] = L"32";
     fans.Set();
+    EXPECT_EQ(m_host->threads.size(), 1u) << "queued for the running thread";
+    ::SetEvent(goOn);
+    ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
+    EXPECT_EQ(m_host->Caption(), L"Setting") << "while the queued request is sent";
+    Sim("release execmethod SetValue");
     ASSERT_TRUE(m_host->WaitSets());
-    EXPECT_EQ(pressSeen.load(), static_cast<DWORD>(WAIT_OBJECT_0)) << "the thread went on before the press";
-    // The second press's "Setting" is the last: after it only its own end shows "Set".
     const std::vector<std::wstring> captions = m_host->Captions();
-    const auto last = std::find(captions.rbegin(), captions.rend(), L"Setting");
-    ASSERT_NE(last, captions.rend());
-    EXPECT_EQ(std::vector<std::wstring>(last.base(), captions.end()), std::vector<std::wstring>{L"Set"}) << testing::PrintToString(captions);
+    EXPECT_EQ(std::vector<std::wstring>(captions.begin() + pressedAt, captions.end()),
+              (std::vector<std::wstring>{L"Setting", L"Set"}))
+        << testing::PrintToString(captions);
     EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
-    ::CloseHandle(atCaption);
-    ::CloseHandle(pressing);
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)
