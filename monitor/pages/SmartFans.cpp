@@ -30,6 +30,11 @@ const float kRow2Y = 205.0f;
 // fan offers are the board's, as last read: a file may come from another board.
 const uint32_t kSavedStatusBits = kSmartFanManual | 0x00FF0000u;
 
+bool Offers(int32_t status, bool manual)
+{
+    return manual ? SmartFanManualAllowed(status) : SmartFanAutoAllowed(status);
+}
+
 }  // namespace
 
 CSmartFans::CSmartFans(const Environment& env, const Records& records, CSmartFanHost& host)
@@ -68,15 +73,33 @@ ObjectValue CSmartFans::RecordOf(int fan)
     return m_records.value[fan];
 }
 
+WmiResult CSmartFans::ReadFan(int fan, uint32_t id)
+{
+    ObjectValue value = RecordOf(fan);
+    const WmiResult r = m_env.wmi->GetValue(id, &value);
+    if (r != WMI_OK)
+        return r;
+    auto hold = m_host.LockRecords();
+    m_records.value[fan] = value;
+    m_bRead[fan] = true;
+    return r;
+}
+
+bool CSmartFans::IsRead(int fan)
+{
+    auto hold = m_host.LockRecords();
+    return m_bRead[fan];
+}
+
+WmiResult CSmartFans::ReadIfUnread(int fan)
+{
+    return IsRead(fan) ? WMI_OK : ReadFan(fan, m_records.idList->ids[fan]);
+}
+
 void CSmartFans::ReadFans()
 {
-    for (int i = 0; i < Count(); ++i) {
-        ObjectValue value = RecordOf(i);
-        if (m_env.wmi->GetValue(m_records.idList->ids[i], &value) != WMI_OK)
-            continue;
-        auto hold = m_host.LockRecords();
-        m_records.value[i] = value;
-    }
+    for (int i = 0; i < Count(); ++i)
+        ReadFan(i, m_records.idList->ids[i]);
 }
 
 void CSmartFans::Start()
@@ -86,9 +109,21 @@ void CSmartFans::Start()
 
 void CSmartFans::ShowFan(int fan)
 {
+    if (!IsRead(fan)) {
+        // Its record is no reading: no mode to offer, no curve or duty to show.
+        m_host.ShowRadio(kAutoId, false);
+        m_host.ShowRadio(kManualId, false);
+        for (int k = 0; k < kEditCount; ++k)
+            m_host.ShowEdit(k, false);
+        m_bUserMode = false;
+        m_host.RequestRedraw();
+        return;
+    }
     // The capability rule first: a single-mode fan's record carries that mode, so the radio
-    // checked, the controls shown and what "Set" sends all follow it.
+    // checked, the controls shown and what "Set" sends all follow it. Edit 0 serves both modes
+    // (an unread fan hid it).
     ApplyCapability(fan);
+    m_host.ShowEdit(0, true);
     OnCheckChanged(SmartFanIsManual(RecordOf(fan).status) ? kManualId : kAutoId, 1);
 }
 
@@ -162,6 +197,7 @@ void CSmartFans::SelectFan(int fan)
         return;
     m_nSel = fan;
     m_host.ShowFanButtons(false);
+    ReadIfUnread(fan);
     ShowFan(fan);
     m_bListOpen = !m_bListOpen;
 }
@@ -170,6 +206,16 @@ void CSmartFans::Set()
 {
     if (Count() == 0)
         return;
+    if (!IsRead(m_nSel)) {
+        // Nothing to pack for a fan whose modes are unknown: it is read, and shown if it
+        // answers; the next press sends.
+        const WmiResult r = ReadIfUnread(m_nSel);
+        if (r == WMI_OK)
+            ShowFan(m_nSel);
+        else
+            ReportLostConnection(r);
+        return;
+    }
     SetRequest request{m_nSel, m_records.idList->ids[m_nSel], RecordOf(m_nSel)};
     ObjectValue& r = request.record;
     if (m_host.IsRadioChecked(kAutoId)) {
@@ -250,26 +296,29 @@ void CSmartFans::Send(const SetRequest& request)
         return;
     ObjectValue command = request.record;
     const WmiResult res = m_env.wmi->SetValue(&command);
-    if (res == WMI_NOT_CONNECTED || res == WMI_CONNECTION_LOST) {
-        m_env.status->Set(kOffline);
-        m_host.OnConnectionLost();
-        return;
-    }
-    if (res != WMI_OK || m_host.IsStopping())
+    if (ReportLostConnection(res) || res != WMI_OK || m_host.IsStopping())
         return;
     // The fan's own record changes only through a reading: the command's status, or a failed
     // reading back, never takes the place of the layout and mode bits.
-    ObjectValue reading = RecordOf(request.fan);
-    if (m_env.wmi->GetValue(request.id, &reading) != WMI_OK)
-        return;
-    auto hold = m_host.LockRecords();
-    m_records.value[request.fan] = reading;
+    ReadFan(request.fan, request.id);
+}
+
+bool CSmartFans::ReportLostConnection(WmiResult r)
+{
+    if (r != WMI_NOT_CONNECTED && r != WMI_CONNECTION_LOST)
+        return false;
+    m_env.status->Set(kOffline);
+    m_host.OnConnectionLost();
+    return true;
 }
 
 void CSmartFans::SaveSettings()
 {
     const CSettingsFile file(m_env.iniPath);
     for (int i = 0; i < Count(); ++i) {
+        // A fan never read has no values of its own: its key keeps what the file holds.
+        if (!IsRead(i))
+            continue;
         const ObjectValue record = RecordOf(i);
         CString text;
         text.Format(L"%x %x %x", record.Value1, record.Value2, static_cast<unsigned>(record.status));
@@ -282,14 +331,30 @@ void CSmartFans::LoadSettings()
     if (Count() == 0)
         return;
     const CSettingsFile file(m_env.iniPath);
+    // The selected fan is sent unless its entry is left out or it is still unread.
+    bool sendSelected = true;
     for (int i = 0; i < Count(); ++i) {
         const std::wstring text = file.Read(kSection, Key(i).c_str());
+        if (text.empty() && i != m_nSel)
+            continue;
+        // A fan whose reading failed is read first: only a reading tells the modes it offers.
+        if (ReadIfUnread(i) != WMI_OK) {
+            if (i == m_nSel)
+                sendSelected = false;
+            continue;
+        }
         if (text.empty())
             continue;
         const ObjectValue record = RecordOf(i);
         unsigned fields[3] = {record.Value1, record.Value2, static_cast<unsigned>(record.status)};
         // Fields that do not parse keep their values.
         swscanf(text.c_str(), L"%x %x %x", &fields[0], &fields[1], &fields[2]);
+        // An entry in a mode the fan lacks is left out: the fan keeps what the board has.
+        if (!Offers(record.status, (fields[2] & kSmartFanManual) != 0)) {
+            if (i == m_nSel)
+                sendSelected = false;
+            continue;
+        }
         const uint32_t status =
             (static_cast<uint32_t>(record.status) & ~kSavedStatusBits) | (fields[2] & kSavedStatusBits);
         auto hold = m_host.LockRecords();
@@ -298,7 +363,8 @@ void CSmartFans::LoadSettings()
         m_records.value[i].status = static_cast<int32_t>(status);
     }
     ShowFan(m_nSel);
-    Set();
+    if (sendSelected)
+        Set();
 }
 
 bool CSmartFans::ManualShown()
@@ -311,6 +377,8 @@ bool CSmartFans::ManualShown()
 std::vector<CSmartFans::Label> CSmartFans::Labels()
 {
     std::vector<Label> labels;
+    if (!IsRead(m_nSel))
+        return labels;
     if (ManualShown()) {
         labels.push_back(Label{L"Duty(0~100)", kLabelX, kRow1Y});
         return labels;

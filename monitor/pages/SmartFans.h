@@ -56,10 +56,10 @@ public:
     // 0 when the firmware lists smart fans, -1 for an empty list, else the call's result (a
     // failed call leaves the list as it was).
     int Detect(int nIndex);
-    // Start-up: one reading of every fan handled; results are not examined.
+    // Start-up: one reading of every fan handled; a fan that does not answer stays unread.
     void ReadFans();
     // Start-up after the controls exist: the capability rule, then the reported mode (as a
-    // selection from the list and a load do).
+    // selection from the list and a load do). An unread fan shows no radio, edit or label.
     void Start();
 
     // Bits 3-4 of the fan's status: which radios show; a single mode is forced into the record.
@@ -71,19 +71,23 @@ public:
     void UpdateFields(bool bUserMode);
     // A click on the name box: the fan list opens or closes.
     void ToggleFanList();
-    // A fan selector button: selects the fan and closes the list.
+    // A fan selector button: selects the fan (an unread one is read first) and closes the list.
     void SelectFan(int fan);
     // "Set": packs the edits into a copy of the selected fan's record and sends it on the "Set"
     // thread. A press while a "Set" is under way is queued: the running thread sends it next
     // (only the latest press waits), so no two threads ever send or write a record at once.
+    // An unread fan is only read (and shown if it answers); nothing is sent for it.
     void Set();
     // The body of the "Set" thread (the page's SetThreadProc). Returns 0.
     DWORD RunSetThread();
 
+    // One key per fan that has been read.
     void SaveSettings();
     // Each fan's saved curve, duty and mode choice into its record (the layout and the modes the
-    // fan offers stay as the board reported them); then the selected fan is shown, bounded by
-    // the capability rule, and sent.
+    // fan offers stay as the board reported them), but only in a mode the fan offers: an entry
+    // in another mode is left out, as is the entry of a fan that is still unread after one more
+    // reading. Then the selected fan is shown, bounded by the capability rule, and sent, unless
+    // its entry was left out or it is unread.
     void LoadSettings();
 
     // The mode whose labels are drawn: the radios' choice in user mode, else the fan's report.
@@ -110,16 +114,26 @@ private:
     };
 
     ObjectValue RecordOf(int fan);
+    // GetValue into the fan's record, which then holds a reading; a failure leaves it as it was.
+    WmiResult ReadFan(int fan, uint32_t id);
+    // The fan's record holds a reading of it (only a reading tells its layout and modes).
+    bool IsRead(int fan);
+    // Reads the fan unless it has been read; WMI_OK when it has been.
+    WmiResult ReadIfUnread(int fan);
     // The capability rule, then the fan's mode as its record has it.
     void ShowFan(int fan);
     // SetValue, the offline handling or the reading back.
     void Send(const SetRequest& request);
+    // A lost connection: "Server is OFF Line" and the page's reaction. False for any other result.
+    bool ReportLostConnection(WmiResult r);
     // Takes the queued request, if any; else the "Set" ends. Set lock held.
     bool TakePendingLocked(SetRequest& request);
 
     Environment m_env;
     Records m_records;
     CSmartFanHost& m_host;
+
+    bool m_bRead[kMaxFans] = {};   // under the record lock; see IsRead
 
     std::mutex m_setLock;        // the three fields below
     bool m_bSetRunning = false;

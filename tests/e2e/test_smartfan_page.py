@@ -1,8 +1,10 @@
 """The smart fan page, end to end: the real QorvPlus.exe under Wine against the hosted board
 simulator's demo board (0x30 "CPU Smart Fan": EC layout, automatic, curve 30/45/50/2; 0x31
 "System Smart Fan": SIO layout, manual, duty 128), logged in automatically. What the page drew
-is read from Wine's GDI+ trace, what it sent from the simulator. Then a saved entry from another
-board, loaded on one whose fan is manual only."""
+is read from Wine's GDI+ trace, what it sent from the simulator. Then saved entries in a mode
+the fan lacks (from another board, or from before the board's fans changed), loaded on a fan
+that is manual only: left out, so the fan keeps what the board has; also where the fan's first
+reading failed."""
 import os
 import re
 import sys
@@ -62,6 +64,29 @@ def field(answer, key):
     return m.group(1) if m else None
 
 
+def page_frame(prog, predicate=lambda f: True, after=0, what="the smart fan page", timeout=30):
+    def shown(f):
+        return find(f, "Smart Fan(C)", 87, 115) and predicate(f)
+    return prog.wait_frame(shown, timeout, after=after, what=what)
+
+
+def select_fan(prog, i, name):
+    prog.click_at(NAME_BOX)
+    before = len(prog.frames())
+    prog.click_at(fan_button(i))
+    return page_frame(prog, lambda f: find(f, name, 432, 174) and not find(f, "CPU Smart Fan" if i else "System Smart Fan"),
+                      after=before, what="%s selected" % name)
+
+
+def radios_shown(prog):
+    return {c["text"]: bool(c["style"] & WS_VISIBLE) for c in prog.main_window()["children"]
+            if c["text"] in ("Auto", "Manual")}
+
+
+def set_values():
+    return SERVICE.cmd("journal step=execmethod target=SetValue").splitlines()
+
+
 class SmartFanPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -74,9 +99,7 @@ class SmartFanPageTest(unittest.TestCase):
         cls.prog.stop()
 
     def page_frame(self, predicate=lambda f: True, after=0, what="the smart fan page", timeout=30):
-        def shown(f):
-            return find(f, "Smart Fan(C)", 87, 115) and predicate(f)
-        return self.prog.wait_frame(shown, timeout, after=after, what=what)
+        return page_frame(self.prog, predicate, after, what, timeout)
 
     def test_1_fan_zero_labels_and_curve(self):
         # The automatic login loaded the settings: without a key the selected fan is sent as read.
@@ -143,12 +166,7 @@ class SmartFanPageTest(unittest.TestCase):
                                after=mark, what="a frame with the FAN bar button hovered")
 
     def select_fan(self, i, name):
-        prog = self.prog
-        prog.click_at(NAME_BOX)
-        before = len(prog.frames())
-        prog.click_at(fan_button(i))
-        return self.page_frame(lambda f: find(f, name, 432, 174) and not find(f, "CPU Smart Fan" if i else "System Smart Fan"),
-                               after=before, what="%s selected" % name)
+        return select_fan(self.prog, i, name)
 
     def wait_fan(self, fan_id, **fields):
         def matches():
@@ -212,39 +230,76 @@ class SmartFanPageTest(unittest.TestCase):
                  what="a Set after the reconnection")
 
 
-class LoadOnAManualOnlyFanTest(unittest.TestCase):
-    """A "SmartFan" entry written where the fan had both modes (status 0: the SIO layout, both
-    modes, automatic, duty 0), loaded by the automatic login on a board whose fan 0x30 is manual
-    only (EC layout): the entry gives the curve, the duty and the mode chosen, the board's
-    reading which modes the fan has and its layout."""
+class LoadInAModeTheFanLacksTest(unittest.TestCase):
+    """Saved entries of an automatic fan ("SmartFan" status 0: automatic, duty 0), loaded where
+    the fan is manual only at duty 128 (EC layout). The entry is left out for that fan: nothing
+    is sent for it, it keeps duty 128, and the page shows the board's reading (Manual, 51). A
+    press of "Set" at the end proves what was sent before it: its command comes after any the
+    Load's own thread sent."""
 
-    def test_the_load_sends_the_mode_the_fan_has(self):
+    def start(self, ini, *board):
         SERVICE.cmd("reset")
-        SERVICE.cmd("board smartfan 0x30 modes=1 mode=manual duty=128")
-        prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI + "[SmartFan]\nCPU Smart Fan=2322d1e 0 0\n").start()
-        try:
-            prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
-            # The fan is read back after the command.
-            wait_for(lambda: SERVICE.cmd("journal count step=execmethod target=GetValue in={ID:VT_I4=48}") == "2",
-                     30, interval=0.3, what="the loaded fan sent and read back")
-            sent = SERVICE.cmd("journal step=execmethod target=SetValue").splitlines()
-            self.assertEqual(1, len(sent), sent)
-            # Manual (Id 0x34); duty 0 shows as 1 percent, which is sent, and Value2 as saved.
-            self.assertIn(" in={InPack:VT_UNKNOWN={Id:VT_I4=52,Value1:VT_I4=1,Value2:VT_I4=0}} ", sent[0])
-            fan = SERVICE.cmd("get object 0x30")
-            self.assertEqual(("manual", "3"), (field(fan, "mode"), field(fan, "duty")), fan)
+        for line in board:
+            SERVICE.cmd(line)
+        prog = QorvProgram(ARGS.exe, ARGS.winlist, ini=SET_INI + "[SmartFan]\n" + ini).start()
+        self.addCleanup(prog.stop)
+        prog.wait_drawn_at("Local(127.0.0.1)", 24, 4, timeout=60)
+        return prog
 
-            before = len(prog.frames())
-            prog.show_page("Smart Fan")
-            frame = prog.wait_frame(lambda f: find(f, "Smart Fan(C)", 87, 115) and edit_texts(f)[0] == "1", 30,
-                                    after=before, what="the loaded duty in the page")
-            self.assertEqual(["Duty(0~100)"], labels_at(frame, 155))
-            self.assertEqual(["1", "", "", ""], edit_texts(frame))
-            radios = {c["text"]: bool(c["style"] & WS_VISIBLE) for c in prog.main_window()["children"]
-                      if c["text"] in ("Auto", "Manual")}
-            self.assertEqual({"Auto": False, "Manual": True}, radios)
-        finally:
-            prog.stop()
+    def assert_shows_the_reading(self, prog, frame):
+        self.assertEqual(["Duty(0~100)"], labels_at(frame, 155))
+        self.assertEqual(["51", "", "", ""], edit_texts(frame))
+        self.assertEqual({"Auto": False, "Manual": True}, radios_shown(prog))
+
+    def assert_left_out(self, prog, fan_id, name, sent_before):
+        """The fan keeps duty 128 and the page shows it; then "Set" on the page as shown (manual,
+        51), whose command must follow just those sent before."""
+        before = len(prog.frames())
+        prog.show_page("Smart Fan")
+        frame = page_frame(prog, lambda f: find(f, name, 432, 174) and edit_texts(f)[0] == "51", after=before,
+                           what="the board's duty in the page")
+        self.assert_shows_the_reading(prog, frame)
+        fan = SERVICE.cmd("get object 0x%x" % fan_id)
+        self.assertEqual(("manual", "128"), (field(fan, "mode"), field(fan, "duty")), fan)
+        prog.click_at(SET_BUTTON)
+        wait_for(lambda: len(set_values()) > len(sent_before), 30, interval=0.3, what="the Set sent")
+        self.assertEqual(sent_before + ["{Id:VT_I4=%d,Value1:VT_I4=51,Value2:VT_I4=0}" % (fan_id | 4)],
+                         [re.search(r"\{Id:[^}]*\}", line).group(0) for line in set_values()])
+
+    def test_1_the_automatic_login_leaves_out_the_selected_fans_entry(self):
+        prog = self.start("CPU Smart Fan=2322d1e 0 0\n", "board smartfan 0x30 modes=1 mode=manual duty=128")
+        self.assert_left_out(prog, 0x30, "CPU Smart Fan", [])
+
+    def test_2_another_fans_entry_at_the_login_and_at_setups_load(self):
+        prog = self.start("System Smart Fan=1020304 5060708 0\n",
+                          "board smartfan 0x31 layout=ec modes=1 mode=manual duty=128")
+        # The login's Load sends fan 0, which has no entry, as read, and reads it back.
+        wait_for(lambda: SERVICE.cmd("journal count step=execmethod target=GetValue in={ID:VT_I4=48}") == "2",
+                 30, interval=0.3, what="fan 0 sent and read back")
+        as_read = ["{Id:VT_I4=48,Value1:VT_I4=36842782,Value2:VT_I4=0}"]
+        self.assertEqual(as_read, [re.search(r"\{Id:[^}]*\}", line).group(0) for line in set_values()])
+
+        prog.show_page("Smart Fan")
+        frame = select_fan(prog, 1, "System Smart Fan")
+        self.assert_shows_the_reading(prog, frame)
+
+        # SETUP's Load with that fan selected.
+        prog.load_settings()
+        self.assert_left_out(prog, 0x31, "System Smart Fan", as_read)
+
+    def test_3_a_fan_whose_first_reading_failed_is_read_before_its_entry(self):
+        # Without temperatures and fans the smart fan page makes every GetValue: the first is
+        # its reading of fan 0 at its start.
+        prog = self.start("CPU Smart Fan=1020304 5060708 0\n", "board clear temp", "board clear fan",
+                          "board smartfan 0x30 modes=1 mode=manual duty=128",
+                          "fault execmethod GetValue hr=E_FAIL times=1")
+        wait_for(lambda: SERVICE.cmd("journal count step=execmethod target=GetValue in={ID:VT_I4=48}") == "2",
+                 30, interval=0.3, what="fan 0 read again")
+        # Fan 0 failed (E_FAIL), fan 1 answered; the Load read fan 0 again before its entry.
+        readings = [(re.search(r"\{ID:VT_I4=(\d+)\}", line).group(1), field(line, "hr"))
+                    for line in SERVICE.cmd("journal step=execmethod target=GetValue").splitlines()]
+        self.assertEqual([("48", "0x80004005"), ("49", "0x00000000"), ("48", "0x00000000")], readings)
+        self.assert_left_out(prog, 0x30, "CPU Smart Fan", [])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,11 +91,6 @@ public:
     }
     void SetSetCaption(const wchar_t* c) override
     {
-        if (beforeSetCaption && std::wstring(c) == L"Set") {
-            const std::function<void()> hook = beforeSetCaption;
-            beforeSetCaption = nullptr;
-            hook();
-        }
         std::lock_guard<std::mutex> hold(m_lock);
         caption = c;
         captions.push_back(c);
@@ -108,15 +102,15 @@ public:
     }
     void RequestRedraw() override
     {
+        if (onSetThreadRedraw && ::GetCurrentThreadId() != m_pageThread) {
+            const std::function<void()> hook = onSetThreadRedraw;
+            onSetThreadRedraw = nullptr;
+            hook();
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         ++redraws;
     }
-    std::unique_lock<std::mutex> LockRecords() override
-    {
-        if (onPageLockRecords && ::GetCurrentThreadId() == m_pageThread)
-            onPageLockRecords();
-        return std::unique_lock<std::mutex>(recordLock);
-    }
+    std::unique_lock<std::mutex> LockRecords() override { return std::unique_lock<std::mutex>(recordLock); }
 
     std::wstring Caption()
     {
@@ -158,10 +152,9 @@ public:
     std::map<UINT, bool> radioShown{{kAuto, true}, {kManual, true}};
     bool listShown = false;
     bool refuseThreads = false;
-    // Runs once, before the first "Set" caption is written.
-    std::function<void()> beforeSetCaption;
-    // Runs each time the page's own thread asks for the record lock.
-    std::function<void()> onPageLockRecords;
+    // Runs once, when a "Set" thread asks for a frame (set it before the "Set" that starts
+    // the thread).
+    std::function<void()> onSetThreadRedraw;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
 
@@ -473,45 +466,171 @@ TEST_F(SmartFansTest, SingleModeFanFromTheListGetsOnlyItsOwnMode)
     }
 }
 
-TEST_F(SmartFansTest, LoadTakesTheLayoutAndModesFromTheBoardAndTheRestFromTheFile)
+TEST_F(SmartFansTest, LoadAppliesAnEntryOnlyInAModeTheFanOffers)
 {
-    // Fan 0 (0x30) as the board has it, and its saved entry as another board left it: the
-    // curve 30/45/60/75 with the duties 60/120/180/255, then a status of its own.
+    // Fan 0 (0x30, EC layout unless said, curve 30/45/50/2, duty 128) as the board has it,
+    // and its saved entry as another board may have left it: the curve 30/45/60/75 with the
+    // duties 60/120/180/255, then a status of its own (its mode bit is the mode saved).
+    const std::string none;
     const struct {
         const char* board;
-        const char* status;   // saved: layout, mode and modes of the other board, duty 0x66
+        const char* status;
+        std::string sent;           // none: the entry is left out
+        const char* boardAfter;     // part of "get object 0x30" after the Load
         bool autoShown, manualShown;
-        std::string sent;
-        const char* modeAfter;
         const wchar_t* firstLabel;
+        const wchar_t* edit0;
     } cases[] = {
-        // Manual only here (EC); saved as SIO, both modes, automatic, duty 0: manual at 1 percent.
-        {"modes=1 mode=manual", "0", false, true, Sent(0x34, 1, 0xFFB4783C), "manual", L"Duty(0~100)"},
-        // Automatic only here (EC); saved as SIO, manual only, manual: the curve in the EC layout.
-        {"modes=2 mode=auto", "66000c", true, false, Sent(0x30, 0x4B3C2D1E, 0), "auto", L"Stop"},
-        // Both here; the saved manual choice with its duty (0x66: 40 percent) stands.
-        {"modes=0 mode=auto", "660004", true, true, Sent(0x34, 40, 0xFFB4783C), "manual", L"Duty(0~100)"},
-        // Both here in the SIO layout; saved as EC, manual only, automatic: the SIO curve.
-        {"modes=3 mode=manual layout=sio", "66000a", true, true, Sent(0x30, 0x4B3C2D1E, 0xFFB4783C), "auto", L"1st Temp"},
+        // Manual only. Saved automatic (SIO, both modes, duty 0): left out, the fan keeps 128.
+        {"modes=1 mode=manual", "0", none, "mode=manual modes=1 duty=128", false, true, L"Duty(0~100)", L"51"},
+        // Saved manual at 0x66 (40 percent): applied.
+        {"modes=1 mode=manual", "660004", Sent(0x34, 40, 0xFFB4783C), "mode=manual modes=1 duty=102", false, true,
+         L"Duty(0~100)", L"40"},
+        // Automatic only. Saved manual (SIO, manual only): left out, the curve stays.
+        {"modes=2 mode=auto", "66000c", none, "value1=0x02322D1E", true, false, L"Stop", L"30"},
+        // Saved automatic (EC, manual only by the other board): applied in the EC layout.
+        {"modes=2 mode=auto", "66000a", Sent(0x30, 0x4B3C2D1E, 0), "value1=0x4B3C2D1E", true, false, L"Stop", L"30"},
+        // Both modes: either entry is applied.
+        {"modes=0 mode=auto", "660004", Sent(0x34, 40, 0xFFB4783C), "mode=manual modes=0 duty=102", true, true,
+         L"Duty(0~100)", L"40"},
+        {"modes=3 mode=manual layout=sio", "66000a", Sent(0x30, 0x4B3C2D1E, 0xFFB4783C), "mode=auto modes=3", true, true,
+         L"1st Temp", L"30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "board " << c.board << ", saved status " << c.status);
         Sim("reset");
-        Sim(std::string("board smartfan 0x30 ") + c.board);
+        Sim(std::string("board smartfan 0x30 duty=128 ") + c.board);
         m_dir.WriteFile(L"Set.ini", std::string("[SmartFan]\r\nCPU Smart Fan=4b3c2d1e ffb4783c ") + c.status + "\r\n");
         CSmartFans& fans = Start();
-        const int32_t read = m_value[0].status;
+        const ObjectValue read = m_value[0];
         fans.LoadSettings();
         ASSERT_TRUE(m_host->WaitSets());
-        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{c.sent});
-        EXPECT_EQ(Field(Sim("get object 0x30"), "mode"), c.modeAfter) << "the board took the command";
+        EXPECT_EQ(SetValuesSent(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
+        EXPECT_NE(Sim("get object 0x30").find(c.boardAfter), std::string::npos) << Sim("get object 0x30");
+        if (c.sent.empty()) {
+            EXPECT_EQ(0, memcmp(&m_value[0], &read, sizeof read)) << "the record is the board's reading";
+        }
         EXPECT_EQ(m_host->radioShown[kAuto], c.autoShown);
         EXPECT_EQ(m_host->radioShown[kManual], c.manualShown);
-        EXPECT_EQ(m_host->checked[kManual], std::string(c.modeAfter) == "manual");
+        EXPECT_EQ(m_host->checked[kManual], std::wstring(c.firstLabel) == L"Duty(0~100)");
         EXPECT_EQ(LabelTexts().front(), c.firstLabel);
+        EXPECT_EQ(m_host->text[0], c.edit0);
         // The layout and the modes offered are still the board's.
-        EXPECT_EQ(m_value[0].status & 0x1A, read & 0x1A);
+        EXPECT_EQ(m_value[0].status & 0x1A, read.status & 0x1A);
     }
+}
+
+TEST_F(SmartFansTest, LoadReadsAnUnreadFanFirstAndLeavesItsEntryOutWhileItsModesAreUnknown)
+{
+    // Fan 0 as in the field: EC, manual only at duty 128; its reading at the page's start fails.
+    const std::string none;
+    const struct {
+        const char* name;
+        bool failsAgain;         // the Load's reading fails too
+        const char* entry;       // fan 0's saved entry ("" none)
+        std::string sent;
+        const char* dutyAfter;
+    } cases[] = {
+        {"saved automatic, read at the Load", false, "1020304 5060708 0", none, "128"},
+        {"saved manual, read at the Load", false, "1020304 5060708 660004", Sent(0x34, 40, 0x05060708), "102"},
+        {"saved manual, still unread", true, "1020304 5060708 660004", none, "128"},
+        {"no entry, still unread", true, "", none, "128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim("reset");
+        Sim("board smartfan 0x30 layout=ec modes=1 mode=manual duty=128");
+        m_dir.WriteFile(L"Set.ini", *c.entry ? std::string("[SmartFan]\r\nCPU Smart Fan=") + c.entry + "\r\n" : "");
+        Sim("fault execmethod GetValue hr=E_FAIL times=1");   // fan 0, the first read
+        CSmartFans& fans = Start();
+        // Nothing known of the fan: no mode offered, nothing to edit, no labels.
+        EXPECT_FALSE(m_host->radioShown[kAuto]);
+        EXPECT_FALSE(m_host->radioShown[kManual]);
+        EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
+        EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{});
+
+        if (c.failsAgain)
+            Sim("fault execmethod GetValue hr=E_FAIL times=1");
+        Sim("journal clear");
+        fans.LoadSettings();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(Sim("journal count step=execmethod target=GetValue in={ID:VT_I4=48}"), c.sent.empty() ? "1" : "2")
+            << "read before the entry (and back after a Set)";
+        EXPECT_EQ(SetValuesSent(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
+        EXPECT_EQ(Field(Sim("get object 0x30"), "duty"), c.dutyAfter);
+        if (c.failsAgain) {
+            EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
+            EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
+            EXPECT_EQ(m_value[0].status, 0);
+        } else {
+            // The board's reading, or the entry in the fan's own mode.
+            EXPECT_FALSE(m_host->radioShown[kAuto]);
+            EXPECT_TRUE(m_host->radioShown[kManual]);
+            EXPECT_TRUE(m_host->checked[kManual]);
+            EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{0});
+            EXPECT_EQ(m_host->text[0], c.sent.empty() ? L"51" : L"40");
+            EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{L"Duty(0~100)"});
+        }
+    }
+}
+
+TEST_F(SmartFansTest, SetOnAnUnreadFanReadsItAndSendsNothing)
+{
+    const struct { const char* name; const char* fault; bool shown; bool offline; } cases[] = {
+        {"the fan answers", nullptr, true, false},
+        {"it fails again", "fault execmethod GetValue hr=E_FAIL times=1", false, false},
+        {"the connection is lost", "fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim("reset");
+        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+        m_status.Clear();
+        Sim("board smartfan 0x30 layout=ec modes=1 mode=manual duty=128");
+        Sim("fault execmethod GetValue hr=E_FAIL times=1");
+        CSmartFans& fans = Start();
+        if (c.fault)
+            Sim(c.fault);
+        fans.Set();
+        EXPECT_TRUE(m_host->threads.empty());
+        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{});
+        EXPECT_EQ(m_host->Caption(), L"Set");
+        EXPECT_EQ(m_host->radioShown[kManual], c.shown);
+        EXPECT_FALSE(m_host->radioShown[kAuto]);
+        EXPECT_EQ(m_host->ShownEdits(), c.shown ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(m_host->text[0], c.shown ? L"51" : L"");
+        EXPECT_EQ(m_host->Lost(), c.offline ? 1 : 0);
+        EXPECT_EQ(m_status.Get(), c.offline ? L"Server is OFF Line" : L"");
+        if (!c.shown)
+            continue;
+        // Once shown, the next press sends the fan's own mode.
+        fans.Set();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x34, 51, 0)});
+    }
+}
+
+TEST_F(SmartFansTest, AnUnreadFanIsReadWhenSelectedAndKeepsItsSavedKey)
+{
+    m_dir.WriteFile(L"Set.ini", "[SmartFan]\r\nSystem Smart Fan=4b3c2d1e ffb4783c 800004\r\n");
+    Sim("fault execmethod GetValue hr=E_FAIL after=1 times=1");   // fan 1 (0x31)
+    CSmartFans& fans = Start();
+    EXPECT_TRUE(m_host->checked[kAuto]);
+    fans.SaveSettings();
+    EXPECT_EQ(m_dir.ReadFile(L"Set.ini"),
+              "[SmartFan]\r\nSystem Smart Fan=4b3c2d1e ffb4783c 800004\r\nCPU Smart Fan=2322d1e 0 660002\r\n")
+        << "no key written from a record that was never read";
+
+    Sim("fault execmethod GetValue hr=E_FAIL times=1");
+    fans.SelectFan(1);
+    EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
+    EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
+    EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{});
+    fans.SelectFan(1);   // read again: SIO, manual, duty 128
+    EXPECT_TRUE(m_host->radioShown[kAuto] && m_host->radioShown[kManual]);
+    EXPECT_TRUE(m_host->checked[kManual]);
+    EXPECT_EQ(m_host->text[0], L"51");
+    EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{L"Duty(0~100)"});
 }
 
 TEST_F(SmartFansTest, SetFailures)
@@ -590,32 +709,44 @@ TEST_F(SmartFansTest, PressesDuringASetAreQueuedAndSentByTheSameThreadOneAtATime
 TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
 {
     CSmartFans& fans = Start();
-    HANDLE atCaption = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE pressing = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<DWORD> pressSeen{WAIT_FAILED};
-    // The first "Set" has been sent and its thread is about to show "Set": it goes on once a
-    // second press is under way, which either gets in before the caption is written or waits
-    // until it is.
-    m_host->beforeSetCaption = [&] {
-        ::SetEvent(atCaption);
-        pressSeen = ::WaitForSingleObject(pressing, 60000);
+    // The first "Set" has been sent and shown as ended; its thread asks for a frame and waits
+    // there. It has not ended yet, so a press now is queued for it: from that press's "Setting"
+    // on, the caption may read "Set" only once, when the queued request has been sent.
+    HANDLE atRedraw = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE goOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_host->onSetThreadRedraw = [atRedraw, goOn] {
+        ::SetEvent(atRedraw);
+        ::WaitForSingleObject(goOn, INFINITE);
     };
+    // Whatever fails, the thread goes on.
+    struct Release {
+        HANDLE atRedraw, goOn;
+        ~Release()
+        {
+            ::SetEvent(goOn);
+            ::CloseHandle(goOn);
+            ::CloseHandle(atRedraw);
+        }
+    } release{atRedraw, goOn};
     m_host->text[0] = L"31";
     fans.Set();
-    ASSERT_EQ(::WaitForSingleObject(atCaption, 20000), WAIT_OBJECT_0);
-    m_host->onPageLockRecords = [&] { ::SetEvent(pressing); };
+    ASSERT_EQ(::WaitForSingleObject(atRedraw, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(m_host->Caption(), L"Set");
+    const size_t pressedAt = m_host->Captions().size();
+    Sim("hold execmethod SetValue");
     m_host->text[0] = L"32";
     fans.Set();
+    EXPECT_EQ(m_host->threads.size(), 1u) << "queued for the running thread";
+    ::SetEvent(goOn);
+    ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
+    EXPECT_EQ(m_host->Caption(), L"Setting") << "while the queued request is sent";
+    Sim("release execmethod SetValue");
     ASSERT_TRUE(m_host->WaitSets());
-    EXPECT_EQ(pressSeen.load(), static_cast<DWORD>(WAIT_OBJECT_0)) << "the thread went on before the press";
-    // The second press's "Setting" is the last: after it only its own end shows "Set".
     const std::vector<std::wstring> captions = m_host->Captions();
-    const auto last = std::find(captions.rbegin(), captions.rend(), L"Setting");
-    ASSERT_NE(last, captions.rend());
-    EXPECT_EQ(std::vector<std::wstring>(last.base(), captions.end()), std::vector<std::wstring>{L"Set"}) << testing::PrintToString(captions);
+    EXPECT_EQ(std::vector<std::wstring>(captions.begin() + pressedAt, captions.end()),
+              (std::vector<std::wstring>{L"Setting", L"Set"}))
+        << testing::PrintToString(captions);
     EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
-    ::CloseHandle(atCaption);
-    ::CloseHandle(pressing);
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)
