@@ -124,6 +124,6 @@ LRESULT CMyButton::OnLayerPaint(WPARAM, LPARAM) {
         box.Y = m_fTextY;
         box.Height = static_cast<Gdiplus::REAL>(m_rect.bottom) - m_fTextY;
     }
-    g->DrawString(caption, -1, font, box, format, brush);
+    DrawBoxedString(g, caption, font, box, format, brush);
     return 0;
 }

@@ -107,6 +107,6 @@ LRESULT CMyCheckBox::OnLayerPaint(WPARAM, LPARAM) {
     Gdiplus::RectF box(static_cast<Gdiplus::REAL>(x + w), static_cast<Gdiplus::REAL>(y),
                        static_cast<Gdiplus::REAL>(m_rect.right - m_rect.left - w),
                        static_cast<Gdiplus::REAL>(m_rect.bottom - m_rect.top));
-    g->DrawString(m_strText, -1, font, box, format, brush);
+    DrawBoxedString(g, m_strText, font, box, format, brush);
     return 0;
 }

@@ -227,7 +227,7 @@ LRESULT CMyEDIT::OnLayerPaint(WPARAM, LPARAM) {
     float m = measure(text);
     if (tooWide) width = m;
     if (m == 0) m = 4;
-    g->DrawString(text, -1, font, Gdiplus::RectF(x, y, width, height), format, brush);
+    DrawBoxedString(g, text, font, Gdiplus::RectF(x, y, width, height), format, brush);
 
     // The caret's place, for this frame and the blinks until the next: a password edit's
     // caret stands 5 rows above its text's place.

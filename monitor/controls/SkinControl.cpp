@@ -38,3 +38,21 @@ void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, i
                                  Gdiplus::Point(left, bottom)};
     g->DrawImage(image, corners, 3);
 }
+
+void DrawBoxedString(Gdiplus::Graphics* g, const wchar_t* text, const Gdiplus::Font* font,
+                     const Gdiplus::RectF& box, const Gdiplus::StringFormat* format,
+                     const Gdiplus::Brush* brush) {
+    if (!g) return;
+    const bool cut = box.Width > 0 && box.Height > 0 &&
+                     !(format && (format->GetFormatFlags() & Gdiplus::StringFormatFlagsNoClip));
+    if (!cut) {
+        g->DrawString(text, -1, font, box, format, brush);
+        return;
+    }
+    // Through a region: a clip rectangle in a GDI+ trace marks where a composition pass begins.
+    const Gdiplus::Region area(box);
+    const Gdiplus::GraphicsState state = g->Save();
+    g->IntersectClip(&area);
+    g->DrawString(text, -1, font, box, format, brush);
+    g->Restore(state);
+}

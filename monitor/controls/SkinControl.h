@@ -37,3 +37,12 @@ RECT PictureRect(int left, int top, Gdiplus::Image* picture, int width, int heig
 // Draws `image` stretched over the rectangle (parallelogram by three corners).
 void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, int top, int right,
                         int bottom);
+
+// Draws `text` in the layout box `box` as GDI+ lays it out (wrapped at the box's width) and cut
+// at the box, within the clip already set, which is the same afterwards. GDI+ cuts at the box
+// by itself on Windows, but Wine's GDI+ draws the lines that do not fit below it: the cut is made
+// here, so the text looks the same on both. A box of zero width or height, or a format with
+// StringFormatFlagsNoClip, draws as GDI+ does (from the box's corner, nothing cut).
+void DrawBoxedString(Gdiplus::Graphics* g, const wchar_t* text, const Gdiplus::Font* font,
+                     const Gdiplus::RectF& box, const Gdiplus::StringFormat* format,
+                     const Gdiplus::Brush* brush);

@@ -6,6 +6,7 @@
 #include "LoadPngResource.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
+#include "SkinControl.h"
 #include "WmiMethod.h"
 
 const wchar_t g_szCpuLabels[10][3][20] = {
@@ -82,7 +83,7 @@ private:
             format.SetLineAlignment(Gdiplus::StringAlignmentNear);
             break;
         }
-        m_g.DrawString(text, -1, &font, box, &format, &brush);
+        DrawBoxedString(&m_g, text, &font, box, &format, &brush);
     }
 
     Gdiplus::Graphics& m_g;

@@ -6,6 +6,7 @@
 #include "LoadPngResource.h"
 #include "ProgramPaths.h"
 #include "RenderState.h"
+#include "SkinControl.h"
 #include "StatusText.h"
 
 namespace {
@@ -129,7 +130,7 @@ void CDioPage::DrawPage()
                                      static_cast<Gdiplus::REAL>(place.number.right - place.number.left),
                                      static_cast<Gdiplus::REAL>(place.number.bottom - place.number.top));
             if (InDirtyRect(place.number))
-                g->DrawString(number, -1, font, box, centred, brush);
+                DrawBoxedString(g, number, font, box, centred, brush);
             const bool on = ((view.pinState >> (first + k)) & 1) != 0;
             DrawPicture(*g, m_pImages[on ? kLampOn : kLampOff], place.lamp.x, place.lamp.y);
         }

@@ -6,6 +6,7 @@
 #include "ProgramPaths.h"
 #include "RenderState.h"
 #include "SharedPictures.h"
+#include "SkinControl.h"
 
 namespace {
 
@@ -200,8 +201,8 @@ void CSensorPage::DrawRows(Gdiplus::Graphics& g, float textWidth)
         const float y = 188.0f + 52.0f * i;
         const int width = static_cast<int>(textWidth);
         if (InDirtyRect(kNameLeft, RowTextTop(i), kNameLeft + width, RowTextTop(i) + kRowTextHeight))
-            g.DrawString(row.name.c_str(), -1, font, Gdiplus::RectF(100.0f, y, textWidth, 20.0f), format, brush);
+            DrawBoxedString(&g, row.name.c_str(), font, Gdiplus::RectF(100.0f, y, textWidth, 20.0f), format, brush);
         if (InDirtyRect(kValueLeft, RowTextTop(i), kValueLeft + width, RowTextTop(i) + kRowTextHeight))
-            g.DrawString(row.value.c_str(), -1, font, Gdiplus::RectF(210.0f, y, textWidth, 20.0f), format, brush);
+            DrawBoxedString(&g, row.value.c_str(), font, Gdiplus::RectF(210.0f, y, textWidth, 20.0f), format, brush);
     }
 }

@@ -21,6 +21,11 @@ protected:
         b.m_pImgHover = m_hover.get();
         b.m_pImgCurrent = m_normal.get();
     }
+    // No pictures: only the caption draws.
+    void CaptionOnly(CMyButton& b) {
+        Look(b);
+        b.m_pImgNormal = b.m_pImgHover = b.m_pImgCurrent = nullptr;
+    }
     Gdiplus::ARGB Centre(const RECT& r) {
         auto frame = m_main.Compose();
         return PixelAt(*frame, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -95,10 +100,9 @@ TEST_F(ButtonTest, PageHostedButtonDrawsWithThePageOffset) {
 }
 
 TEST_F(ButtonTest, CaptionIsDrawnInTheConvertedColourInsideItsBox) {
-    // No pictures: only the caption. A main-window button's text y is absolute.
+    // A main-window button's text y is absolute.
     CMyButton button;
-    Look(button);
-    button.m_pImgNormal = button.m_pImgHover = button.m_pImgCurrent = nullptr;
+    CaptionOnly(button);
     ASSERT_TRUE(button.Create(L"TEMP", WS_VISIBLE, RECT{100, 40, 160, 90}, &m_main, 1007, 0, 62, 0));
     auto frame = m_main.Compose();
     const Gdiplus::ARGB drawn = 0xFF23899F;
@@ -117,13 +121,24 @@ TEST_F(ButtonTest, CaptionIsDrawnInTheConvertedColourInsideItsBox) {
 
 TEST_F(ButtonTest, PageHostedCaptionStartsTextYBelowTheTop) {
     CMyButton button;
-    Look(button);
-    button.m_pImgNormal = button.m_pImgHover = button.m_pImgCurrent = nullptr;
+    CaptionOnly(button);
     ASSERT_TRUE(button.Create(L"Set", WS_VISIBLE, RECT{10, 10, 90, 60}, &m_page, 1501, 0, 20, 1));
     auto frame = m_main.Compose();
     const Gdiplus::ARGB drawn = 0xFF23899F;
     EXPECT_EQ(0, CountPixels(*frame, 0, 0, CTestMainWnd::kWidth, 86 + 10 + 20, drawn));
     EXPECT_GT(CountPixels(*frame, 24, 116, 104, 146, drawn), 0);
+}
+
+TEST_F(ButtonTest, CaptionThatWrapsIsCutAtTheBottomOfItsBox) {
+    // A page-bar button: 49 wide, its caption box from y 71 to its bottom at 86; "Smart Fan"
+    // takes two lines there and only the first shows.
+    CMyButton button;
+    CaptionOnly(button);
+    ASSERT_TRUE(button.Create(L"Smart Fan", WS_VISIBLE, RECT{300, 49, 349, 86}, &m_main, 1012, 0, 71, 0));
+    auto frame = m_main.Compose();
+    const Gdiplus::ARGB drawn = 0xFF23899F;
+    EXPECT_GT(CountPixels(*frame, 300, 71, 349, 86, drawn), 0);
+    EXPECT_EQ(0, CountPixels(*frame, 0, 86, CTestMainWnd::kWidth, CTestMainWnd::kHeight, drawn));
 }
 
 TEST_F(ButtonTest, HiddenButtonDrawsNothing) {

@@ -766,6 +766,22 @@ class QorvProgram(Program):
             return None
         return self.wait_until(find, timeout, what, interval=0.3)
 
+    # what the screen shows
+    def window_shot(self, name):
+        """A screenshot of the main window alone (a PIL image, RGB), in window coordinates."""
+        from PIL import Image
+        w = self.main_window()
+        screen = Image.open(self.screenshot(name)).convert("RGB")
+        return screen.crop((w["x"], w["y"], w["x"] + self.FRAME_SIZE[0], w["y"] + self.FRAME_SIZE[1]))
+
+    def wait_shot(self, name, predicate, timeout=30, what="a screenshot"):
+        """The first window_shot for which predicate(image) is true: a frame reaches the screen
+        a little after its pass shows in the trace."""
+        def shot():
+            image = self.window_shot(name)
+            return image if predicate(image) else None
+        return self.wait_until(shot, timeout, what, interval=0.5)
+
     @staticmethod
     def status_of(frame):
         """The title-bar status text that a pass drew."""
@@ -875,6 +891,15 @@ def openssl_encrypt(key_text, password):
     out = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-nopad", "-K", key.hex(), "-iv", "00" * 16],
                          input=plain, capture_output=True, check=True)
     return binascii.hexlify(out.stdout).decode(), len(out.stdout)
+
+
+def pixels_near(image, rect, colour, tolerance=40):
+    """The points of a PIL image inside rect (left, top, right, bottom) whose colour lies within
+    `tolerance` of `colour` (0xRRGGBB; an ARGB alpha is ignored) in every channel."""
+    want = ((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF)
+    left, top, right, bottom = rect
+    return [(x, y) for y in range(top, bottom) for x in range(left, right)
+            if all(abs(a - b) <= tolerance for a, b in zip(image.getpixel((x, y)), want))]
 
 
 def drawn_at(frame, text, x=None, y=None):

@@ -9,13 +9,16 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import QorvProgram, run_with_service, wait_for  # noqa: E402
+from qorv_e2e import QorvProgram, pixels_near, run_with_service, wait_for  # noqa: E402
 from qorv_e2e import drawn_at as find, edit_texts as edit_text_in  # noqa: E402
 
 ARGS = None
 SERVICE = None
 TEXT = 0xFF009FB9
 RED = 0xFFFF0000
+BAR_CAPTIONS = (0xFFFFFFFF, QorvProgram.BAR_HOVER)   # a bar caption, plain or hovered
+BAR_BOTTOM = 86
+BELOW_BAR = 88      # below the bar's rule (rows 86 and 87, near the hovered caption's colour)
 TIME_TEXT = r"\d\d:\d\d:\d\d (Mon|Tue|Wed|Thu|Fri|Sat|Sun),(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d,\d{4}"
 
 # Automatic local login with sensor logging (1 + 4); the first sensor's limits 70 and 10.
@@ -33,6 +36,18 @@ def alert_box(row):
 
 def high_edit(row):
     return (319, 200 + 51 * row)
+
+
+def name_box(row):
+    """A row's name box on a temperature page (left, top, right, bottom)."""
+    return (100, 188 + 52 * row, 205, 208 + 52 * row)
+
+
+def below_row(row, rows):
+    """From the bottom of a row's name and value boxes down to the next row's separator, or,
+    below the last row, as far again as a line of text."""
+    top = 208 + 52 * row
+    return (100, top, 275, 220 + 50 * row if row < rows - 1 else top + 24)
 
 
 def row_colour(frame, row, name, value, width=105):
@@ -83,6 +98,31 @@ class SensorPagesTest(unittest.TestCase):
         self.assertEqual(["85"], edit_text_in(frame, 2, 279))
         self.assertEqual(["246"], edit_text_in(frame, 3, 371))
         self.assertEqual(None, find(frame, "Value(RPM)"), "the fan page is hidden")
+
+    def test_1b_names_and_bar_captions_cut_at_their_boxes_on_screen(self):
+        # Every name wraps in its 105-pixel box ("CPU" / "Temperature") and "Smart Fan" in its
+        # bar button: the second lines are cut at the boxes, on the screen (the trace shows the
+        # boxes only). The shot counts once it shows every name and the bar's captions.
+        prog = self.prog
+        self.temperature_frame(lambda f: all(row_colour(f, i, n, v) for i, (n, v) in enumerate(TEMPERATURES)),
+                               what="the four rows of the demo board")
+        main, bar = prog.bar_buttons()
+        smart = bar["Smart Fan"]
+        smart_box = (smart["x"] - main["x"], 71, smart["x"] - main["x"] + smart["w"], BAR_BOTTOM)
+        bar_left = min(b["x"] - main["x"] for b in bar.values())
+
+        def caption(image, rect):
+            return [p for colour in BAR_CAPTIONS for p in pixels_near(image, rect, colour)]
+
+        def complete(image):
+            return (all(pixels_near(image, name_box(i), TEXT) for i in range(len(TEMPERATURES)))
+                    and caption(image, smart_box))
+        image = prog.wait_shot("boxed-texts", complete, what="the rows' names and the bar on the screen")
+        for i, (name, _) in enumerate(TEMPERATURES):
+            self.assertEqual([], pixels_near(image, below_row(i, len(TEMPERATURES)), TEXT)[:10],
+                             "%s drawn below its box" % name)
+        self.assertEqual([], caption(image, (bar_left, BELOW_BAR, 540, BELOW_BAR + 16))[:10],
+                         "a bar caption drawn below the bar")
 
     def test_2_hourly_log_written_with_the_out_of_limit_mark(self):
         def log_files():
