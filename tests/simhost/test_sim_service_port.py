@@ -93,6 +93,10 @@ class SimServicePortTest(unittest.TestCase):
         for port in cls.ports:
             subprocess.run([SIM, "stop"], env=dict(cls.env, QORV_SIM_PORT=str(port)), capture_output=True,
                            timeout=120)
+            try:
+                os.remove(os.path.join(ROOT, "build", "sim-service", "%d.log" % port))
+            except OSError:
+                pass
         subprocess.run(["wineserver", "-k"], env=dict(cls.env, WINEPREFIX=ARGS.prefix), capture_output=True)
 
     def port(self):
