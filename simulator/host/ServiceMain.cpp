@@ -63,7 +63,7 @@ int wmain(int argc, wchar_t** argv)
 
     static QorvSimHost::SimService service(remote);
     if (!service.Start(port))
-        return Fail("cannot listen on 127.0.0.1");
+        return Fail("not started: 127.0.0.1 could not be listened on (above)");
     if (readyFile) {
         // Written aside and renamed: a reader never sees half of it.
         const std::wstring temp = std::wstring(readyFile) + L".tmp";

@@ -35,6 +35,34 @@ bool IsLoopbackMachine(const std::string& key)
     return key != "127.0.0.1" && IsLoopbackText(std::wstring(key.begin(), key.end()));
 }
 
+// Under Wine a port stays unusable for a listener while a connection that used it as its own
+// port and lacked address reuse (any Linux client: a shell, a script) is in TIME-WAIT, which
+// Linux ends after 60 s; Wine itself binds with address reuse. Longer, the port is truly taken.
+const DWORD kHeldPortWait = 65000;
+
+// Whether some program accepts connections at sa (a full backlog counts as accepting).
+bool Accepts(const sockaddr_in& sa)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return false;
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    bool accepts = connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+    if (!accepts && WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set done, failed;
+        FD_ZERO(&done);
+        FD_ZERO(&failed);
+        FD_SET(s, &done);
+        FD_SET(s, &failed);
+        timeval wait{3, 0};
+        const int n = select(0, nullptr, &done, &failed, &wait);
+        accepts = n == 0 || (n > 0 && FD_ISSET(s, &done) && !FD_ISSET(s, &failed));
+    }
+    closesocket(s);
+    return accepts;
+}
+
 }  // namespace
 
 SimService::SimService(const std::string& remote)
@@ -50,7 +78,7 @@ bool SimService::Start(unsigned short port)
         return false;
     m_port = port;
     HostedReset();
-    if (!Listen("127.0.0.1"))
+    if (!Listen("127.0.0.1", true))
         return false;
     RefreshListeners();
     return true;
@@ -75,21 +103,48 @@ void SimService::Stop()
         shutdown(s, SD_BOTH);
 }
 
-bool SimService::Listen(const std::string& address)
+bool SimService::Listen(const std::string& address, bool waitWhileHeld)
 {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(m_port);
     if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
         return false;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
-        return false;
-    if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s, SOMAXCONN) != 0) {
-        fprintf(stderr, "QorvSimService: cannot listen on %s:%u (error %d)\n", address.c_str(), m_port,
-                WSAGetLastError());
+    const ULONGLONG giveUp = GetTickCount64() + (waitWhileHeld ? kHeldPortWait : 0);
+    bool told = false;
+    SOCKET s = INVALID_SOCKET;
+    for (;;) {
+        // Asked first: whatever the bind would allow, one port has one listener, and the
+        // answer tells a taken port from one that is only held for a while.
+        if (m_port != 0 && Accepts(sa)) {
+            fprintf(stderr, "QorvSimService: cannot listen on %s:%u: another program listens there\n",
+                    address.c_str(), m_port);
+            return false;
+        }
+        s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (s == INVALID_SOCKET)
+            return false;
+        if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && listen(s, SOMAXCONN) == 0)
+            break;
+        const int error = WSAGetLastError();
         closesocket(s);
-        return false;
+        const bool held = m_port != 0 && (error == WSAEADDRINUSE || error == WSAEACCES);
+        if (!held || GetTickCount64() >= giveUp) {
+            fprintf(stderr, "QorvSimService: cannot listen on %s:%u (error %d)%s\n", address.c_str(), m_port, error,
+                    held ? ": the port stays in use, though nothing listens there (a connection of another"
+                           " program has it as its own port)"
+                         : "");
+            return false;
+        }
+        if (!told) {
+            fprintf(stderr,
+                    "QorvSimService: %s:%u is in use, though nothing listens there: a connection that used it as"
+                    " its own port ended lately (TIME-WAIT, a minute at most); waiting for it\n",
+                    address.c_str(), m_port);
+            fflush(stderr);
+            told = true;
+        }
+        Sleep(250);
     }
     if (m_port == 0) {
         int len = sizeof sa;
@@ -275,7 +330,7 @@ void SimService::RefreshListeners()
         l->thread.join();
     }
     for (const std::string& a : open)
-        Listen(a);
+        Listen(a, false);
 }
 
 std::string SimService::Status()

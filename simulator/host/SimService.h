@@ -39,7 +39,8 @@ private:
         std::thread thread;
     };
 
-    bool Listen(const std::string& address);
+    // waitWhileHeld: a port that nothing listens on but that is still in use is waited for.
+    bool Listen(const std::string& address, bool waitWhileHeld);
     void AcceptLoop(SOCKET listener, std::string address);
     void Serve(SOCKET s, std::string address);
     void ServeRpc(SOCKET s);

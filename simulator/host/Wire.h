@@ -13,8 +13,9 @@
 
 namespace QorvSimHost {
 
-// The port when QORV_SIM_PORT is not set.
-const unsigned short kDefaultPort = 47611;
+// The port when QORV_SIM_PORT is not set: below the ranges a system hands out as connections'
+// own ports (Linux 32768-60999, Windows 49152-65535), so no ended connection holds it.
+const unsigned short kDefaultPort = 27611;
 // The first bytes of an object-call connection (then the client's process id, 4 bytes); a
 // control connection starts with text.
 const char kRpcMagic[8] = {'\0', 'Q', 'S', 'I', 'M', 'R', 'P', '1'};

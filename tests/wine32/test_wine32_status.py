@@ -40,6 +40,22 @@ CASES = [
 ]
 
 
+def make_stand_ins(folder):
+    """Each stand-in of STAND_INS as a file in folder (the refused one is the tree's own, the
+    missing one is no file): name -> absolute path."""
+    loaders = {"refused": os.path.join(HERE, "refused-loader"),
+               "missing": os.path.join(folder, "no-such-loader")}
+    for name, (text, mode) in STAND_INS.items():
+        if text is None:
+            continue
+        path = os.path.join(folder, name.replace(" ", "-"))
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, mode)
+        loaders[name] = path
+    return loaders
+
+
 def i386_exe(path):
     """The headers of a 32-bit PE file, as far as scripts/pe-machine reads them."""
     data = bytearray(0x200)
@@ -55,16 +71,7 @@ class Wine32StatusTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="qorv-wine32-")
-        cls.loaders = {"refused": os.path.join(HERE, "refused-loader"),
-                       "missing": os.path.join(cls.dir, "no-such-loader")}
-        for name, (text, mode) in STAND_INS.items():
-            if text is None:
-                continue
-            path = os.path.join(cls.dir, name.replace(" ", "-"))
-            with open(path, "w") as f:
-                f.write(text)
-            os.chmod(path, mode)
-            cls.loaders[name] = path
+        cls.loaders = make_stand_ins(cls.dir)
         cls.exe = os.path.join(cls.dir, "program32.exe")
         i386_exe(cls.exe)
         # A prefix that counts as made: wine-run goes straight to its decision.
