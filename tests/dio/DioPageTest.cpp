@@ -35,14 +35,13 @@ Gdiplus::ARGB PicturePixel(Gdiplus::Image* image, int x, int y)
 
 class DioPageTest : public PageWindowTest {
 protected:
-    // The page on the board; its 50 ms timer is stopped again: the test ticks the worker.
+    // The page on the board; its 50 ms timer is stopped before it ticks: the test ticks the
+    // worker.
     CDioPage* Open()
     {
-        CDioPage* page = OpenPage<CDioPage>(4, L"DIO");
-        if (page) {
-            EXPECT_TRUE(PollTimerRuns());
+        CDioPage* page = OpenPage<CDioPage>(4, L"DIO", true);
+        if (page)
             ::KillTimer(*page, Cpage::kPollTimer);
-        }
         return page;
     }
 
@@ -189,7 +188,10 @@ TEST_F(DioPageTest, LostConnectionStopsReadingUntilRestarted)
 {
     CDioPage* page = Open();
     ASSERT_NE(page, nullptr);
-    page->StartPolling();   // the real 50 ms timer
+    // The real 50 ms timer. The start-up gave the worker no tick, so every read from here on
+    // took its count of timer starts after this start, and its loss stops the timer (a read
+    // that took it before would keep the timer, as a reconnection that ended meanwhile needs).
+    page->StartPolling();
 
     Sim("fault execmethod SetDIO hr=RPC_S_CALL_FAILED times=1");
     ASSERT_TRUE(PumpUntil([&] { return !m_main.Received(WM_CONNECTION_LOST).empty(); }));

@@ -25,9 +25,12 @@ protected:
 
     // Constructs the page and asks it whether it is present (Detect with `index`); when it is,
     // creates its window as the main window does, titled, at (14,86), 543 x 359, and shows it.
-    // Null when absent.
+    // Null when absent. With `testTicks`, the timer 100 that the page's start-up set is put at
+    // a minute before the page's first message is served, so that none of its ticks comes
+    // (a tick while the page shows starts a read the test knows nothing of): only the ticks
+    // the test gives reach the worker, and the timer still runs.
     template <class Page>
-    Page* OpenPage(int index, const wchar_t* title)
+    Page* OpenPage(int index, const wchar_t* title, bool testTicks = false)
     {
         Page* page = new Page;
         m_page = page;
@@ -38,6 +41,9 @@ protected:
             return nullptr;
         }
         EXPECT_TRUE(m_page->Create(IDD_PAGE, &m_main));
+        if (testTicks) {
+            EXPECT_TRUE(PollTimerRuns()) << "the start-up starts the polling";
+        }
         ShowPage();
         return page;
     }
@@ -48,7 +54,8 @@ protected:
     // The tools of the page's tooltip control: the window each covers (its whole window) and
     // the text it shows, in the order they were added.
     std::vector<std::pair<HWND, std::wstring>> ToolTexts();
-    // Whether the page's timer 100 runs (asked on the page's thread, then put back).
+    // Whether the page's timer 100 runs (asked on the page's thread; a running timer is put
+    // back at a minute).
     bool PollTimerRuns();
     // One tick of the page's worker whose firmware call `method` is held; meanwhile polling is
     // restarted, as a reconnection that ends then does (with a period that gives no tick while

@@ -25,10 +25,11 @@ const Gdiplus::ARGB kRed = 0xFFFF0000;
 
 class SensorPagesTest : public PageWindowTest {
 protected:
+    // With `testTicks`, only the test's ticks reach the worker (the timer runs at a minute).
     template <class Page>
-    Page* Open(int index)
+    Page* Open(int index, bool testTicks = false)
     {
-        return OpenPage<Page>(index, index == 0 ? L"Temperature" : L"Fan");
+        return OpenPage<Page>(index, index == 0 ? L"Temperature" : L"Fan", testTicks);
     }
 
     std::wstring EditText(UINT id) { return static_cast<CMyEDIT*>(Item(id))->GetText().str(); }
@@ -89,9 +90,8 @@ TEST_F(SensorPagesTest, TemperatureStartUpReadsLimitsAndStartsPolling)
 
 TEST_F(SensorPagesTest, PollAsksForAFrameOnlyOverTheTextsThatChanged)
 {
-    CTempPage* page = Open<CTempPage>(0);
+    CTempPage* page = Open<CTempPage>(0, true);
     ASSERT_NE(page, nullptr);
-    ::KillTimer(*m_page, Cpage::kPollTimer);   // only the ticks of the test
     PollOnce();
     m_main.ClearReceived();
     PollOnce();
@@ -125,7 +125,7 @@ TEST_F(SensorPagesTest, PollAsksForAFrameOnlyOverTheTextsThatChanged)
 
 TEST_F(SensorPagesTest, RowsAreDrawnAndTurnRedOnceTheAlertBoxIsClicked)
 {
-    CTempPage* page = Open<CTempPage>(0);
+    CTempPage* page = Open<CTempPage>(0, true);
     ASSERT_NE(page, nullptr);
     PollOnce();
     auto frame = m_main.Compose();
@@ -148,7 +148,7 @@ TEST_F(SensorPagesTest, RowsAreDrawnAndTurnRedOnceTheAlertBoxIsClicked)
 
 TEST_F(SensorPagesTest, LimitTypedIntoAnEditTakesEffectAtOnce)
 {
-    CTempPage* page = Open<CTempPage>(0);
+    CTempPage* page = Open<CTempPage>(0, true);
     ASSERT_NE(page, nullptr);
     PollOnce();
     ASSERT_EQ(page->m_nAbnormal, 0b0100);
@@ -174,7 +174,10 @@ TEST_F(SensorPagesTest, LimitTypedIntoAnEditTakesEffectAtOnce)
 
 TEST_F(SensorPagesTest, PollLogsAndLostConnectionStopsPollingUntilRestarted)
 {
-    CTempPage* page = Open<CTempPage>(0);
+    // Each poll here is one the test ticks: a tick of the page's own would start a poll that
+    // is under way while the test changes the logging and the board, and PollOnce would wait
+    // for that one.
+    CTempPage* page = Open<CTempPage>(0, true);
     ASSERT_NE(page, nullptr);
     g_bLogEnabled = 4;
     PollOnce();
@@ -207,7 +210,7 @@ TEST_F(SensorPagesTest, PollLogsAndLostConnectionStopsPollingUntilRestarted)
 // before the read fails on the lost connection, and that restarted timer stays.
 TEST_F(SensorPagesTest, PollingRestartedWhileAReadRunsKeepsItsTimer)
 {
-    ASSERT_NE(Open<CTempPage>(0), nullptr);
+    ASSERT_NE(Open<CTempPage>(0, true), nullptr);
     ASSERT_TRUE(PollLosingTheConnectionAfterARestart("GetValue"));
     EXPECT_EQ(m_main.Received(WM_CONNECTION_LOST).size(), 1u);
     EXPECT_TRUE(PollTimerRuns());
@@ -254,7 +257,7 @@ TEST_F(SensorPagesTest, FanPagePollsAndLogsAtStartUp)
 {
     Sim("board fan 0x21 value=9000");
     g_bLogEnabled = 4;
-    CFanPage* page = Open<CFanPage>(1);
+    CFanPage* page = Open<CFanPage>(1, true);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->Rows().Count(), 2);
     EXPECT_EQ(EditText(1015), L"6000");
@@ -278,7 +281,7 @@ TEST_F(SensorPagesTest, FanPagePollsAndLogsAtStartUp)
 // Frames for the drawing check (trace_pages.py reads what GDI+ drew in them).
 TEST_F(SensorPagesTest, TraceTemperatureFrame)
 {
-    CTempPage* page = Open<CTempPage>(0);
+    CTempPage* page = Open<CTempPage>(0, true);
     ASSERT_NE(page, nullptr);
     PollOnce();
     Item(1502)->SendMessage(BM_CLICK);   // the out-of-limit chipset row turns red
