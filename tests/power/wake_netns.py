@@ -66,10 +66,11 @@ def run_inside(argv, env=None):
         print("skipped: " + reason, file=sys.stderr)
         return SKIP
     ns = "qorv-wake-%d" % os.getpid()
-    if subprocess.run(["ip", "netns", "add", ns], capture_output=True).returncode != 0:
-        print("skipped: ip netns is not permitted here", file=sys.stderr)
-        return SKIP
+    # An interrupt at any point after the namespace is made still removes it.
     try:
+        if subprocess.run(["ip", "netns", "add", ns], capture_output=True).returncode != 0:
+            print("skipped: ip netns is not permitted here", file=sys.stderr)
+            return SKIP
         _ip("-n", ns, "link", "set", "lo", "up")
         _ip("-n", ns, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1")
         _ip("-n", ns, "addr", "add", "10.77.0.1/24", "dev", "veth0")
