@@ -58,7 +58,14 @@ class SimService:
         if exe:
             self.env["QORV_SIM_SERVICE"] = os.path.abspath(exe)
         self.script = os.path.join(SCRIPTS, "sim-service")
+        log = os.path.join(ROOT, "build", "sim-service", "%d.log" % self.port)
         out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
+        if out.returncode != 0 and os.path.exists(log) and os.path.getsize(log) == 0:
+            # Now and then Wine ends a process before any of its code ran: not one line in the
+            # service's log, which gives its reason for every failure of its own. Once more.
+            print("the simulator service ended before running any of its code; started once more",
+                  file=sys.stderr)
+            out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
         if out.returncode != 0:
             raise E2EError("the simulator service did not start: " + out.stderr + out.stdout)
 
