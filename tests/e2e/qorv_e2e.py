@@ -58,7 +58,14 @@ class SimService:
         if exe:
             self.env["QORV_SIM_SERVICE"] = os.path.abspath(exe)
         self.script = os.path.join(SCRIPTS, "sim-service")
+        log = os.path.join(ROOT, "build", "sim-service", "%d.log" % self.port)
         out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
+        if out.returncode != 0 and os.path.exists(log) and os.path.getsize(log) == 0:
+            # Now and then Wine ends a process before any of its code ran: not one line in the
+            # service's log, which gives its reason for every failure of its own. Once more.
+            print("the simulator service ended before running any of its code; started once more",
+                  file=sys.stderr)
+            out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
         if out.returncode != 0:
             raise E2EError("the simulator service did not start: " + out.stderr + out.stdout)
 
@@ -477,11 +484,21 @@ class Program:
             failed = "it ended with exit code %d: %s" % (out.returncode, out.stderr.strip()[-500:])
         raise E2EError("the window-listing helper failed (%s); %s" % (failed, self.state()))
 
-    def x_windows(self, title):
-        """X windows with exactly this title (no Wine process needed)."""
-        out = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(title)],
-                             capture_output=True, text=True, env=dict(os.environ))
-        return out.stdout.split()
+    def x_windows(self, title, display=None, ours=False):
+        """X windows with exactly this title (no Wine process needed), as the X server of
+        `display` (default: the environment's) lists them; `ours`: only those of this program
+        (by the process that each window names as its own)."""
+        env = dict(os.environ, **({"DISPLAY": display} if display else {}))
+        name = ["--name", "^%s$" % re.escape(title)]
+        if not ours:
+            return subprocess.run(["xdotool", "search"] + name, capture_output=True, text=True, env=env).stdout.split()
+        # A 32-bit program started with the 64-bit loader runs in a process of its own (the one
+        # started waits in start.exe): every process started from the program's folder counts.
+        found = []
+        for pid in sorted({self.proc.pid} | set(self.leftovers())):
+            found += subprocess.run(["xdotool", "search", "--all", "--pid", str(pid)] + name, capture_output=True,
+                                    text=True, env=env).stdout.split()
+        return found
 
     def wait_window(self, title, timeout=30.0, visible=True):
         if visible:

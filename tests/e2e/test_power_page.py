@@ -5,8 +5,8 @@ digits filling its fields and reaching "Power On", whose click broadcasts the pa
 and closes the dialog 5 s later; Reboot and Power Off reaching the machine, then "Server is OFF
 Line" and the reconnection once the machine is on again.
 
-As root the whole script runs inside a network namespace of its own, with a Wine server and a
-prefix of its own there (tests/power/wake_netns.py), so the broadcast never leaves it. Without
+As root the whole script runs inside a network namespace of its own, with Wine servers and
+prefixes of its own there (tests/power/wake_netns.py), so the broadcast never leaves it. Without
 root the click that broadcasts is not made: that test is skipped and the script exits 77."""
 import os
 import subprocess
@@ -239,10 +239,10 @@ class LocalManagementTest(unittest.TestCase):
 
 
 def private_prefix(exe):
-    """Inside the namespace: a prefix of the run's own (its wineserver lives there), with this
-    tree's locator DLL registered."""
+    """Inside the namespace: prefixes of the run's own for the program and the simulator
+    service (their wineservers live there), with this tree's locator DLL registered."""
     build = os.path.dirname(os.path.dirname(os.path.abspath(exe)))
-    os.environ["QORV_WINEPREFIX"] = os.path.join(build, "tests", "e2e", "power-wineprefix")
+    wake_netns.own_prefixes(os.path.join(build, "tests", "e2e", "power"))
     dll = os.path.join(build, "simulator", "host", "QorvSimLocator.dll")
     view = "--dll32" if pe_machine(dll) == "i386" else "--dll64"
     subprocess.run([os.path.join(SCRIPTS, "register-simulator"), view, dll], check=True, capture_output=True)

@@ -25,13 +25,6 @@ NAME_BOX_AREA = (432, 174, 524, 198)
 FAN_BUTTON_IDS = range(1508, 1513)
 
 
-def display_of(pid):
-    """The DISPLAY a process was started with."""
-    with open("/proc/%d/environ" % pid, "rb") as f:
-        env = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
-    return env.get(b"DISPLAY", b"").decode()
-
-
 class PressTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -69,7 +62,9 @@ class PressTest(unittest.TestCase):
         desktop = wine_desktop_display()
         self.assertEqual(self.holder.display.name, desktop)
         self.assertNotEqual(self.own.name, desktop)
-        self.assertEqual(desktop, display_of(self.prog.proc.pid))
+        # Asked from the X servers: the program's window is on the desktop's, none on its own.
+        self.assertTrue(self.prog.x_windows(TITLE, display=desktop, ours=True), "on the desktop's display")
+        self.assertEqual([], self.prog.x_windows(TITLE, display=self.own.name, ours=True), "on its own display")
 
     def test_2_presses_on_the_login_view_every_page_and_the_fan_list(self):
         prog = self.prog

@@ -11,8 +11,16 @@
 
 Runs 1 to 3 find one and the same service, so the board the earlier runs left. Afterwards an
 automatic remote login saved in the program's folder: scripts/run without a display says that
-the program logged in to the remote machine by itself, not that it logged in locally. Last,
+the program logged in to the remote machine by itself, not that it logged in locally. Then
 scripts/trellan without a display: the SDK's test program reaches the same service.
+
+Last, scripts/test after scripts/run, from the shell of the user's display, with the service of
+scripts/run running and a program open on that display: the test bed's hosted tests (the power
+page's, in a network namespace, and the presses') pass; afterwards the service (the same
+process, the same board) and the program are still there, and no window of the tests ever
+showed on the user's display. And scripts/test interrupted (a Ctrl-C in its terminal, an INT
+or a TERM to it alone) while a test runs: it ends, no further test starts, nothing it started
+is left and the service and the program are still there.
 
 The displays of one's own take numbers from 150 up, which the private displays of the scripts
 and the test bed (91 to 140) never take: a number given back stays free for its reuse."""
@@ -24,6 +32,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,6 +43,11 @@ ARGS = None
 RUN = os.path.join(SCRIPTS, "run")
 SIM = os.path.join(SCRIPTS, "sim-service")
 TRELLAN = os.path.join(SCRIPTS, "trellan")
+TEST = os.path.join(SCRIPTS, "test")
+TITLE = "Qorv V1.33"
+# The hosted tests that scripts/test runs here, one at a time: the power page's (as root in a
+# network namespace) and the presses' (on the display of the tests' Wine desktop).
+HOSTED = "^(e2e_power_page|e2e_presses)$"
 LOCAL_LOGIN = (144, 227)        # "Local Management" on the login view
 SCREEN = (1024, 768)
 FRAME = (567, 500)
@@ -75,14 +89,56 @@ class ScriptRun(QorvProgram):
         return [l for l in self.trace_lines() if l.startswith(("run:", "setup:", "sim-service:"))]
 
 
+class DisplayWatch:
+    """Every X window titled like the monitoring program that shows on a display while it watches."""
+
+    def __init__(self, display):
+        self.display = display
+        self.seen = set()
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def _look(self):
+        out = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(TITLE)], capture_output=True,
+                             text=True, env=dict(os.environ, DISPLAY=self.display))
+        self.seen.update(out.stdout.split())
+
+    def _watch(self):
+        while not self.done.wait(0.2):
+            self._look()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+        self._look()
+        return self.seen
+
+
+def run_processes(pid):
+    """The processes still carrying the mark of the scripts/test run whose process id is `pid`."""
+    mark = ("QORV_TEST_RUN=%d." % pid).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if any(item.startswith(mark) for item in f.read().split(b"\0")):
+                    found.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
 class RunOrderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="qorv-run-order-")
         cls.run_dir = os.path.join(cls.scratch, "program")
         arch = {"i386": "i686", "x86_64": "x86_64"}[pe_machine(ARGS.exe)]
-        # The bed's own helpers (the window lister) go to the same prefix and service.
+        # The user's side: the prefixes scripts/run and the service use by default, the default
+        # port. The bed's own helpers (the window lister) go to the same prefix and service.
         os.environ["QORV_WINEPREFIX"] = os.path.join(cls.scratch, "wineprefix")
+        os.environ["QORV_SIM_WINEPREFIX"] = os.path.join(cls.scratch, "wineprefix-sim")
         os.environ["QORV_SIM_PORT"] = str(free_port())
         cls.arch = arch
         cls.env = dict(os.environ, QORV_RUN_DIR=cls.run_dir, QORV_RUN_ARCH=arch)
@@ -94,11 +150,11 @@ class RunOrderTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.end_programs_and_displays()
         subprocess.run([SIM, "stop"], env=cls.env, capture_output=True)
-        # Our prefix's Wine server and whatever still runs in it.
-        subprocess.run(["wineserver", "-k"], env=dict(cls.env, WINEPREFIX=os.environ["QORV_WINEPREFIX"]),
-                       capture_output=True)
-        subprocess.run(["wineserver", "-w"], env=dict(cls.env, WINEPREFIX=os.environ["QORV_WINEPREFIX"]),
-                       capture_output=True, timeout=120)
+        # Our prefixes' Wine servers and whatever still runs in them.
+        for prefix in (os.environ["QORV_WINEPREFIX"], os.environ["QORV_SIM_WINEPREFIX"]):
+            subprocess.run(["wineserver", "-k"], env=dict(cls.env, WINEPREFIX=prefix), capture_output=True)
+            subprocess.run(["wineserver", "-w"], env=dict(cls.env, WINEPREFIX=prefix), capture_output=True,
+                           timeout=120)
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     @staticmethod
@@ -131,6 +187,39 @@ class RunOrderTest(unittest.TestCase):
             self.assertIn(b"QorvSimService", f.read(), "the Linux process the status names")
         return pid
 
+    def board(self):
+        """What the user's service holds: a board value of the user's own and the remote machine."""
+        return self.service("cmd", "get object 0x10", "get machine %s" % REMOTE)
+
+    def scripts_test(self, display, *args):
+        """`scripts/test <args>` from the shell of the user's display, this tree only (started,
+        its output and error in one pipe)."""
+        env = dict(self.env, DISPLAY=display, QORV_TEST_ARCHS=self.arch, QORV_JOBS="2")
+        return subprocess.Popen([TEST] + list(args), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, start_new_session=True)
+
+    def users_side(self):
+        """The service of scripts/run with a board of the user's own and the user's program open
+        on a display of their own: the service's process id, its board, the program, its display
+        and its windows there."""
+        self.end_programs_and_displays()
+        self.service("start")
+        self.service("cmd", "board temp 0x10 value=61")
+        own, _ = self.display()
+        # A folder without the automatic login saved by the earlier test.
+        prog = self.run_on(own, "the user's program before scripts/test", os.path.join(self.scratch, "user"))
+        windows = set(prog.x_windows(TITLE, display=own))
+        self.assertTrue(windows)
+        return self.service_pid(), self.board(), prog, own, windows
+
+    def assert_users_side_as_it_was(self, side, what):
+        service, board, prog, own, windows = side
+        self.assertEqual(service, self.service_pid(), "%s: the same service" % what)
+        self.assertEqual(board, self.board(), "%s: the same board" % what)
+        self.assertTrue(prog.running(), "%s: the user's program: %s" % (what, prog.state()))
+        self.assertEqual(windows, set(prog.x_windows(TITLE, display=own)), what)
+        prog.main_window()      # and it answers
+
     def connects(self):
         return int(self.service("cmd", "journal count step=connect"))
 
@@ -146,17 +235,20 @@ class RunOrderTest(unittest.TestCase):
         for _, pid in cls.displays:
             cls.end_display(pid)
 
-    def run_on(self, display, what):
-        """`DISPLAY=<display> scripts/run`; presses without motion on the login view and on a
-        page, and the program lives through them. Returns the program, still running."""
-        prog = ScriptRun(self.env, self.run_dir, display)
+    def run_on(self, display, what, run_dir=None):
+        """`DISPLAY=<display> scripts/run` (in `run_dir`, default the program's folder of the
+        earlier runs); presses without motion on the login view and on a page, and the program
+        lives through them. Returns the program, still running."""
+        run_dir = run_dir or self.run_dir
+        os.makedirs(run_dir, exist_ok=True)
+        prog = ScriptRun(dict(self.env, QORV_RUN_DIR=run_dir), run_dir, display)
         self.programs.append(prog)
         os.environ["DISPLAY"] = display     # xdotool's
         prog.start()
 
         def alive(after):
             self.assertTrue(prog.running(), "%s, %s: %s" % (what, after, prog.state()))
-        self.assertIn("run: starting %s on %s" % (os.path.join(self.run_dir, "QorvPlus.exe"), display),
+        self.assertIn("run: starting %s on %s" % (os.path.join(run_dir, "QorvPlus.exe"), display),
                       prog.script_lines())
         main = prog.main_window()
         self.assertEqual(((SCREEN[0] - FRAME[0]) // 2, (SCREEN[1] - FRAME[1]) // 2, FRAME[0], FRAME[1]),
@@ -248,6 +340,46 @@ class RunOrderTest(unittest.TestCase):
             self.assertTrue(os.path.exists(os.path.join(trellan_dir, name)), name)
         # The library beside it opened the simulated board through the registered locator.
         self.assertGreater(self.connects(), seen, "Trellan's connection to the service")
+
+    def test_5_scripts_test_after_scripts_run_passes_and_leaves_the_users_service_and_program(self):
+        side = self.users_side()
+        own = side[3]
+        watch = DisplayWatch(own)
+        try:
+            run = self.scripts_test(own, "-R", HOSTED)
+            out = run.communicate(timeout=1500)[0]
+        finally:
+            seen = watch.stop()
+        self.assertEqual(0, run.returncode, out)
+        # Without root the power page's test makes no namespace and reports itself skipped.
+        for name, ends in (("e2e_power_page", "Passed" if os.geteuid() == 0 else r"\*+Skipped"),
+                           ("e2e_presses", "Passed")):
+            self.assertRegex(out, r"Test +#\d+: %s \.+ *%s" % (name, ends))
+        self.assertEqual(side[4], seen, "windows of the tests on the user's display")
+        self.assert_users_side_as_it_was(side, "after scripts/test")
+        self.assertEqual([], run_processes(run.pid), "processes of scripts/test left")
+
+    def test_6_an_interrupted_scripts_test_stops_and_ends_only_what_it_started(self):
+        side = self.users_side()
+        for how, signal_it in (("a Ctrl-C in its terminal", lambda p: os.killpg(p.pid, signal.SIGINT)),
+                               ("an INT to it alone", lambda p: os.kill(p.pid, signal.SIGINT)),
+                               ("a TERM to it alone", lambda p: os.kill(p.pid, signal.SIGTERM))):
+            with self.subTest(how):
+                run = self.scripts_test(side[3], "-R", HOSTED)
+                out = []
+                for line in run.stdout:
+                    out.append(line)
+                    if re.search(r"Start +\d+: e2e_", line):
+                        signal_it(run)
+                        break
+                out.append(run.communicate(timeout=600)[0])
+                out = "".join(out)
+                self.assertNotEqual(0, run.returncode, out)
+                self.assertEqual(1, len(re.findall(r"Start +\d+: e2e_", out)), "tests started after %s: %s"
+                                 % (how, out))
+                self.assertEqual([], run_processes(run.pid), "processes of scripts/test left after " + how)
+                self.assert_users_side_as_it_was(side, "after " + how)
+                self.assertIn("test: interrupted; no further test starts", out)
 
 
 if __name__ == "__main__":

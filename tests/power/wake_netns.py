@@ -6,7 +6,10 @@ The namespace holds one veth pair: veth0 (10.77.0.1/24) with the neighbour entry
 socket captures every UDP datagram to port 40000 that comes out of veth0. Wine makes its
 sockets in its wineserver, so the programs run with a wineserver of their own started in the
 namespace: a private server directory (tmpfs over /tmp/.wine-<uid> in a mount namespace of the
-run) and a private prefix.
+run) and private prefixes (own_prefixes) for the programs and for a simulator service. The
+prefixes are what makes the server the run's own: Debian's Wine keeps the name of a prefix's
+server directory in the prefix itself, under /tmp, and a process in a prefix whose server
+runs outside (the user's simulator service, say) joins that server, outside the namespace.
 
     wake_netns.py gtest --exe power_test.exe --work DIR --filter F --packets N --mac HEX --source-port P
         runs the test program's tests F inside, then checks that exactly N wake-up packets for
@@ -15,6 +18,7 @@ run) and a private prefix.
     from wake_netns import run_inside, Capture, NEIGHBOUR
         run_inside(argv, env): argv inside a new namespace (and private wineserver directory);
         its exit code. Skipped (77) when namespaces cannot be made here.
+        own_prefixes(folder): inside, the programs' and the simulator service's prefixes in folder.
 
 Exit 77 (skipped) with the reason when this is not root, namespaces are not permitted, or the
 test program cannot run on this machine.
@@ -62,10 +66,11 @@ def run_inside(argv, env=None):
         print("skipped: " + reason, file=sys.stderr)
         return SKIP
     ns = "qorv-wake-%d" % os.getpid()
-    if subprocess.run(["ip", "netns", "add", ns], capture_output=True).returncode != 0:
-        print("skipped: ip netns is not permitted here", file=sys.stderr)
-        return SKIP
+    # An interrupt at any point after the namespace is made still removes it.
     try:
+        if subprocess.run(["ip", "netns", "add", ns], capture_output=True).returncode != 0:
+            print("skipped: ip netns is not permitted here", file=sys.stderr)
+            return SKIP
         _ip("-n", ns, "link", "set", "lo", "up")
         _ip("-n", ns, "link", "add", "veth0", "type", "veth", "peer", "name", "veth1")
         _ip("-n", ns, "addr", "add", "10.77.0.1/24", "dev", "veth0")
@@ -94,6 +99,16 @@ def run_inside(argv, env=None):
 
 def inside():
     return bool(os.environ.get(INSIDE))
+
+
+def own_prefixes(folder):
+    """Inside the namespace: Wine prefixes of the run's own, in `folder`, for the programs
+    (QORV_WINEPREFIX) and for a simulator service (QORV_SIM_WINEPREFIX), so that their servers
+    start here. Never one that a process outside may use."""
+    if not inside():
+        raise RuntimeError("own_prefixes outside the namespace")
+    os.environ["QORV_WINEPREFIX"] = os.path.join(folder, "wineprefix")
+    os.environ["QORV_SIM_WINEPREFIX"] = os.path.join(folder, "wineprefix-sim")
 
 
 class Capture:
@@ -183,8 +198,8 @@ def gtest_main(args):
     if not inside():
         return run_inside([sys.executable, os.path.abspath(__file__), "gtest"] + sys.argv[2:])
     os.makedirs(args.work, exist_ok=True)
+    own_prefixes(args.work)
     env = dict(os.environ)
-    env["QORV_WINEPREFIX"] = os.path.join(args.work, "wineprefix")
     capture = Capture(os.path.join(args.work, "captured.txt"))
     try:
         rc = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), args.exe, "--gtest_brief=1",
