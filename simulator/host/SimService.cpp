@@ -173,8 +173,30 @@ void SimService::AcceptLoop(SOCKET listener, std::string address)
             std::lock_guard<std::mutex> g(m_clientLock);
             m_clients.insert(c);
         }
-        std::thread(&SimService::Serve, this, c, address).detach();
+        // A thread of the system's own, not a detached std::thread: this toolchain's thread
+        // library recycles the record of a thread that ended before detach() while that
+        // thread is still exiting, and the next thread made then may never run its function
+        // (its connection stays unanswered). It happens under load, when this loop is late.
+        Connection* connection = new Connection{this, c, address};
+        HANDLE thread = CreateThread(nullptr, 0, ServeProc, connection, 0, nullptr);
+        if (thread) {
+            CloseHandle(thread);
+        } else {
+            delete connection;
+            {
+                std::lock_guard<std::mutex> g(m_clientLock);
+                m_clients.erase(c);
+            }
+            closesocket(c);
+        }
     }
+}
+
+DWORD WINAPI SimService::ServeProc(void* param)
+{
+    std::unique_ptr<Connection> c(static_cast<Connection*>(param));
+    c->service->Serve(c->socket, c->address);
+    return 0;
 }
 
 void SimService::Serve(SOCKET s, std::string address)

@@ -38,10 +38,17 @@ private:
         SOCKET socket = INVALID_SOCKET;
         std::thread thread;
     };
+    // What a connection's thread is started with.
+    struct Connection {
+        SimService* service;
+        SOCKET socket;
+        std::string address;
+    };
 
     // waitWhileHeld: a port that nothing listens on but that is still in use is waited for.
     bool Listen(const std::string& address, bool waitWhileHeld);
     void AcceptLoop(SOCKET listener, std::string address);
+    static DWORD WINAPI ServeProc(void* connection);
     void Serve(SOCKET s, std::string address);
     void ServeRpc(SOCKET s);
     void ServeControl(SOCKET s, char first);
