@@ -8,6 +8,8 @@ namespace {
 
 const Gdiplus::ARGB kRed = 0xFFFF0000;
 const Gdiplus::ARGB kGreen = 0xFF00FF00;
+// The caption colour of Look (0xAABBGGRR 0xFF9F8923), as it is drawn.
+const Gdiplus::ARGB kCaption = 0xFF23899F;
 
 class ButtonTest : public ControlsTest {
 protected:
@@ -105,17 +107,16 @@ TEST_F(ButtonTest, CaptionIsDrawnInTheConvertedColourInsideItsBox) {
     CaptionOnly(button);
     ASSERT_TRUE(button.Create(L"TEMP", WS_VISIBLE, RECT{100, 40, 160, 90}, &m_main, 1007, 0, 62, 0));
     auto frame = m_main.Compose();
-    const Gdiplus::ARGB drawn = 0xFF23899F;
-    EXPECT_GT(CountPixels(*frame, 100, 62, 160, 90, drawn), 0);
-    EXPECT_EQ(0, CountPixels(*frame, 0, 0, CTestMainWnd::kWidth, 62, drawn));
+    EXPECT_GT(CountPixels(*frame, 100, 62, 160, 90, kCaption), 0);
+    EXPECT_EQ(0, CountPixels(*frame, 0, 0, CTestMainWnd::kWidth, 62, kCaption));
     EXPECT_EQ(0, CountPixels(*frame, 0, 0, CTestMainWnd::kWidth, CTestMainWnd::kHeight, 0xFF9F8923));
     // Centred across the whole width.
-    EXPECT_GT(CountPixels(*frame, 100, 62, 130, 90, drawn), 0);
-    EXPECT_GT(CountPixels(*frame, 130, 62, 160, 90, drawn), 0);
+    EXPECT_GT(CountPixels(*frame, 100, 62, 130, 90, kCaption), 0);
+    EXPECT_GT(CountPixels(*frame, 130, 62, 160, 90, kCaption), 0);
 
     button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     frame = m_main.Compose();
-    EXPECT_EQ(0, CountPixels(*frame, 100, 40, 160, 90, drawn));
+    EXPECT_EQ(0, CountPixels(*frame, 100, 40, 160, 90, kCaption));
     EXPECT_GT(CountPixels(*frame, 100, 62, 160, 90, 0xFFFF0000), 0);
 }
 
@@ -124,9 +125,8 @@ TEST_F(ButtonTest, PageHostedCaptionStartsTextYBelowTheTop) {
     CaptionOnly(button);
     ASSERT_TRUE(button.Create(L"Set", WS_VISIBLE, RECT{10, 10, 90, 60}, &m_page, 1501, 0, 20, 1));
     auto frame = m_main.Compose();
-    const Gdiplus::ARGB drawn = 0xFF23899F;
-    EXPECT_EQ(0, CountPixels(*frame, 0, 0, CTestMainWnd::kWidth, 86 + 10 + 20, drawn));
-    EXPECT_GT(CountPixels(*frame, 24, 116, 104, 146, drawn), 0);
+    EXPECT_EQ(0, CountPixels(*frame, 0, 0, CTestMainWnd::kWidth, 86 + 10 + 20, kCaption));
+    EXPECT_GT(CountPixels(*frame, 24, 116, 104, 146, kCaption), 0);
 }
 
 TEST_F(ButtonTest, CaptionThatWrapsIsCutAtTheBottomOfItsBox) {
@@ -136,9 +136,8 @@ TEST_F(ButtonTest, CaptionThatWrapsIsCutAtTheBottomOfItsBox) {
     CaptionOnly(button);
     ASSERT_TRUE(button.Create(L"Smart Fan", WS_VISIBLE, RECT{300, 49, 349, 86}, &m_main, 1012, 0, 71, 0));
     auto frame = m_main.Compose();
-    const Gdiplus::ARGB drawn = 0xFF23899F;
-    EXPECT_GT(CountPixels(*frame, 300, 71, 349, 86, drawn), 0);
-    EXPECT_EQ(0, CountPixels(*frame, 0, 86, CTestMainWnd::kWidth, CTestMainWnd::kHeight, drawn));
+    EXPECT_GT(CountPixels(*frame, 300, 71, 349, 86, kCaption), 0);
+    EXPECT_EQ(0, CountPixels(*frame, 0, 86, CTestMainWnd::kWidth, CTestMainWnd::kHeight, kCaption));
 }
 
 TEST_F(ButtonTest, HiddenButtonDrawsNothing) {

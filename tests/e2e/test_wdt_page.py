@@ -137,6 +137,13 @@ class WdtPageBase(unittest.TestCase):
     def click_start(self):
         self.prog.click_at(centre(START_BUTTON))
 
+    def click_stop(self, stops, what="stopped"):
+        """A click on "Stop": the board counts its stop number `stops` and the page shows it."""
+        before = len(self.prog.frames())
+        self.click_start()
+        wait_board(what, running="no", stops=stops)
+        self.page_frame("WDT is Stopped", after=before, caption="Start")
+
     def type_timeout(self, digits):
         self.prog.click_at(centre(FIELD))
         self.prog.key("End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
@@ -160,10 +167,7 @@ class WdtPageTest(WdtPageBase):
         wait_board("reloaded", reloads_from=0)
 
     def test_2_stop(self):
-        before = len(self.prog.frames())
-        self.click_start()
-        wait_board("stopped", running="no", stops=1)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(1)
         # No reload goes out once stopped, so the counts are final: every reload the board
         # counted carried the timeout and unit of the start.
         reloads = board()["reloads"]
@@ -182,10 +186,7 @@ class WdtPageTest(WdtPageBase):
         # countdown never ran out meanwhile.
         now = wait_board("30 reloads", within=180, reloads_from=int(started["reloads"]) + 29)
         self.assertEqual(("yes", "0"), (now["running"], now["expiries"]))
-        before = len(self.prog.frames())
-        self.click_start()
-        wait_board("stopped", running="no", stops=2)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(2)
 
     def test_4_without_reloads_the_countdown_runs_out(self):
         self.prog.click_at(RELOAD_BOX)
@@ -195,10 +196,7 @@ class WdtPageTest(WdtPageBase):
         now = wait_board("run out", running="no", expiries=1)
         self.assertEqual(started["reloads"], now["reloads"], "no reload without the box")
         # The page cannot know: it still counts the watchdog as running until it is stopped.
-        before = len(self.prog.frames())
-        self.click_start()
-        wait_board("stopped by the page", stops=3)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(3, "stopped by the page")
 
     def test_5_start_without_an_answer_is_reloaded_and_stopped(self):
         self.type_timeout("20")
@@ -217,10 +215,7 @@ class WdtPageTest(WdtPageBase):
         wait_board("reloaded after the last 8 s", reloads_from=int(board()["reloads"]))
         now = board()
         self.assertEqual(("yes", started["expiries"]), (now["running"], now["expiries"]))
-        before = len(self.prog.frames())
-        self.click_start()
-        wait_board("stopped", running="no", stops=4)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(4)
 
     def test_6_board_off_while_running_then_started_anew(self):
         prog = self.prog
@@ -292,10 +287,7 @@ class WdtPageTest(WdtPageBase):
         prog.show_page("WDT")
         # Running for 15 minutes without reloads (test 8): stopped, then 20 s with reloads.
         was = board()
-        before = len(prog.frames())
-        self.click_start()
-        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(int(was["stops"]) + 1)
         self.type_timeout("20")
         prog.click_at(BY_SECOND_BOX)
         prog.click_at(RELOAD_BOX)
@@ -314,10 +306,7 @@ class WdtPageTest(WdtPageBase):
     def test_9b_stop_asked_while_offline_is_what_the_reconnection_sends(self):
         prog = self.prog
         was = board()
-        before = len(prog.frames())
-        self.click_start()   # running with 20 s and reloads (test 9): stopped
-        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(int(was["stops"]) + 1)   # running with 20 s and reloads (test 9)
         mark = journal_mark()
         # The reconnection waits until the user has stopped the watchdog.
         SERVICE.cmd("fault connect root\\wmi hr=RPC_S_SERVER_UNAVAILABLE")
@@ -396,10 +385,7 @@ class WdtPageTest(WdtPageBase):
         self.assertNotIn("WDT is Stopped", states)
         self.assertEqual("Stop WTD Fail.", states[-1])
         # The next click sends the stop again, never a start.
-        before = len(prog.frames())
-        self.click_start()
-        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(int(was["stops"]) + 1)
         self.assertEqual([(0, 0, 0)] * 2, [c[:3] for c, _ in commands(mark) if c[0] == 0])
 
     def test_9e_reload_the_board_did_not_take_is_shown_and_reloading_goes_on(self):
@@ -419,10 +405,7 @@ class WdtPageTest(WdtPageBase):
         # No lost connection: nothing restarted, no "Server is OFF Line".
         self.assertEqual(started["starts"], board()["starts"])
         self.assertNotIn("Server is OFF Line", [prog.status_of(f) for f in prog.frames()[before:]])
-        before = len(prog.frames())
-        self.click_start()
-        wait_board("stopped", running="no", stops=int(was["stops"]) + 1)
-        self.page_frame("WDT is Stopped", after=before, caption="Start")
+        self.click_stop(int(was["stops"]) + 1)
 
     def test_9f_start_refused_without_a_status_is_not_shown_running(self):
         prog = self.prog

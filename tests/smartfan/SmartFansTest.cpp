@@ -181,10 +181,18 @@ protected:
 
     void SetUp() override
     {
-        Sim("reset");
         m_wmi.SetRemote(false);
-        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
         m_iniPath = m_dir.File(L"Set.ini");
+        Reconnect();
+    }
+
+    // The demo board afresh, connected, no status text: each case of a table starts so, as
+    // one before it may have lost the connection.
+    void Reconnect()
+    {
+        Sim("reset");
+        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+        m_status.Clear();
     }
 
     void TearDown() override
@@ -583,9 +591,7 @@ TEST_F(SmartFansTest, SetOnAnUnreadFanReadsItAndSendsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim("reset");
-        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
-        m_status.Clear();
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
         Sim("board smartfan 0x30 layout=ec modes=1 mode=manual duty=128");
         Sim("fault execmethod GetValue hr=E_FAIL times=1");
         CSmartFans& fans = Start();
@@ -643,9 +649,7 @@ TEST_F(SmartFansTest, SetFailures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim("reset");
-        ASSERT_EQ(m_wmi.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
-        m_status.Clear();
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
         CSmartFans& fans = Start();
         const ObjectValue before = m_value[0];
         Sim(c.fault);
