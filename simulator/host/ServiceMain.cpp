@@ -62,8 +62,9 @@ int wmain(int argc, wchar_t** argv)
     locator->Release();
 
     static QorvSimHost::SimService service(remote);
-    if (!service.Start(port))
-        return Fail("not started: 127.0.0.1 could not be listened on (above)");
+    std::string why;
+    if (!service.Start(port, &why))
+        return Fail(("not started: " + why).c_str());
     if (readyFile) {
         // Written aside and renamed: a reader never sees half of it.
         const std::wstring temp = std::wstring(readyFile) + L".tmp";

@@ -1,5 +1,6 @@
 #include "SimService.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -72,75 +73,91 @@ SimService::SimService(const std::string& remote)
 
 SimService::~SimService() { CloseHandle(m_stop); }
 
-bool SimService::Start(unsigned short port)
+bool SimService::Start(unsigned short port, std::string* why)
 {
-    if (!StartWinsock())
+    int error = 0;
+    if (!StartWinsock(&error)) {
+        *why = "Winsock did not start (error " + std::to_string(error) + ")";
         return false;
-    m_port = port;
+    }
     HostedReset();
-    if (!Listen("127.0.0.1", true))
-        return false;
-    RefreshListeners();
-    return true;
+    // A port held by a connection that ended lately is free a minute later at most, whichever
+    // address: one wait for all of them. Any free port (0) is not waited for: another one.
+    const ULONGLONG giveUp = port == 0 ? 0 : GetTickCount64() + kHeldPortWait;
+    for (int attempt = 1;; ++attempt) {
+        m_port = port;
+        *why = RefreshListeners(giveUp);
+        if (why->empty())
+            return true;
+        CloseListeners(false);
+        // A port free on 127.0.0.1 may be in use on a remote machine's address.
+        if (port != 0 || attempt == 5)
+            return false;
+    }
 }
 
 void SimService::WaitForStop() { WaitForSingleObject(m_stop, INFINITE); }
 
 void SimService::Stop()
 {
-    std::map<std::string, std::unique_ptr<Listener>> listeners;
-    {
-        std::lock_guard<std::mutex> g(m_listenLock);
-        m_stopping = true;
-        listeners.swap(m_listeners);
-    }
-    for (auto& l : listeners) {
-        closesocket(l.second->socket);
-        l.second->thread.join();
-    }
+    CloseListeners(true);
     std::lock_guard<std::mutex> g(m_clientLock);
     for (SOCKET s : m_clients)
         shutdown(s, SD_BOTH);
 }
 
-bool SimService::Listen(const std::string& address, bool waitWhileHeld)
+void SimService::CloseListeners(bool stopping)
+{
+    std::map<std::string, std::unique_ptr<Listener>> listeners;
+    {
+        std::lock_guard<std::mutex> g(m_listenLock);
+        m_stopping = m_stopping || stopping;
+        listeners.swap(m_listeners);
+    }
+    for (auto& l : listeners)
+        Close(*l.second);
+}
+
+void SimService::Close(Listener& listener)
+{
+    listener.closing = true;
+    closesocket(listener.socket);
+    listener.thread.join();
+}
+
+std::string SimService::Listen(const std::string& address, ULONGLONG giveUp)
 {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(m_port);
     if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
-        return false;
-    const ULONGLONG giveUp = GetTickCount64() + (waitWhileHeld ? kHeldPortWait : 0);
+        return "cannot listen on " + address + ": not an IPv4 address";
+    const std::string where = address + ":" + std::to_string(m_port);
     bool told = false;
     SOCKET s = INVALID_SOCKET;
     for (;;) {
         // Asked first: whatever the bind would allow, one port has one listener, and the
         // answer tells a taken port from one that is only held for a while.
-        if (m_port != 0 && Accepts(sa)) {
-            fprintf(stderr, "QorvSimService: cannot listen on %s:%u: another program listens there\n",
-                    address.c_str(), m_port);
-            return false;
-        }
+        if (m_port != 0 && Accepts(sa))
+            return "cannot listen on " + where + ": another program listens there";
         s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (s == INVALID_SOCKET)
-            return false;
+            return "cannot listen on " + where + ": no socket (error " + std::to_string(WSAGetLastError()) + ")";
         if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && listen(s, SOMAXCONN) == 0)
             break;
         const int error = WSAGetLastError();
         closesocket(s);
         const bool held = m_port != 0 && (error == WSAEADDRINUSE || error == WSAEACCES);
-        if (!held || GetTickCount64() >= giveUp) {
-            fprintf(stderr, "QorvSimService: cannot listen on %s:%u (error %d)%s\n", address.c_str(), m_port, error,
-                    held ? ": the port stays in use, though nothing listens there (a connection of another"
+        if (!held || GetTickCount64() >= giveUp)
+            return "cannot listen on " + where + " (error " + std::to_string(error) + ")" +
+                   (held ? ": the port stays in use, though nothing listens there (a connection of another"
                            " program has it as its own port)"
                          : "");
-            return false;
-        }
         if (!told) {
             fprintf(stderr,
-                    "QorvSimService: %s:%u is in use, though nothing listens there: a connection that used it as"
+                    "QorvSimService: %s is in use, though nothing listens there: a connection that used it as"
                     " its own port ended lately (TIME-WAIT, a minute at most); waiting for it\n",
-                    address.c_str(), m_port);
+                    where.c_str());
             fflush(stderr);
             told = true;
         }
@@ -154,21 +171,39 @@ bool SimService::Listen(const std::string& address, bool waitWhileHeld)
     std::lock_guard<std::mutex> g(m_listenLock);
     if (m_stopping) {
         closesocket(s);
-        return false;
+        return "the service is stopping";
     }
     auto l = std::make_unique<Listener>();
     l->socket = s;
-    l->thread = std::thread(&SimService::AcceptLoop, this, s, address);
+    l->thread = std::thread(&SimService::AcceptLoop, this, l.get(), address);
     m_listeners[address] = std::move(l);
-    return true;
+    return std::string();
 }
 
-void SimService::AcceptLoop(SOCKET listener, std::string address)
+SOCKET SimService::Accept(SOCKET listener) { return accept(listener, nullptr, nullptr); }
+
+void SimService::AcceptLoop(Listener* listener, std::string address)
 {
-    for (;;) {
-        SOCKET c = accept(listener, nullptr, nullptr);
-        if (c == INVALID_SOCKET)
-            return;   // the listener was closed
+    int failing = 0;
+    while (!listener->closing) {
+        SOCKET c = Accept(listener->socket);
+        if (c == INVALID_SOCKET) {
+            const int error = WSAGetLastError();
+            if (listener->closing)
+                return;
+            // Anything else passes: a connection aborted before it was taken, descriptors or
+            // buffers short for a while. Said once while it lasts; a pause when it lasts.
+            if (error == failing) {
+                Sleep(100);
+            } else {
+                fprintf(stderr, "QorvSimService: accepting on %s:%u failed (error %d); trying again\n",
+                        address.c_str(), m_port, error);
+                fflush(stderr);
+                failing = error;
+            }
+            continue;
+        }
+        failing = 0;
         {
             std::lock_guard<std::mutex> g(m_clientLock);
             m_clients.insert(c);
@@ -294,8 +329,12 @@ std::string SimService::Control(const std::string& line)
         answer = t.size() == 1 ? HostedReset() : "error: reset takes no arguments";
     else
         answer = QorvSim::Command(line);
-    if (t[0] == "reset" || t[0] == "machine")
-        RefreshListeners();
+    if (t[0] == "reset" || t[0] == "machine") {
+        // A machine that cannot be reached at its address is no success.
+        const std::string failed = RefreshListeners(GetTickCount64() + kHeldPortWait);
+        if (!failed.empty() && answer.compare(0, 6, "error:") != 0)
+            answer = "error: " + failed;
+    }
     return answer;
 }
 
@@ -321,7 +360,7 @@ std::string SimService::HostedReset()
     return "ok";
 }
 
-void SimService::RefreshListeners()
+std::string SimService::RefreshListeners(ULONGLONG giveUp)
 {
     std::lock_guard<std::mutex> refresh(m_refreshLock);
     std::set<std::string> wanted{"127.0.0.1"};
@@ -333,7 +372,7 @@ void SimService::RefreshListeners()
     {
         std::lock_guard<std::mutex> g(m_listenLock);
         if (m_stopping)
-            return;
+            return "the service is stopping";
         for (auto it = m_listeners.begin(); it != m_listeners.end();) {
             if (wanted.count(it->first)) {
                 ++it;
@@ -347,12 +386,19 @@ void SimService::RefreshListeners()
                 open.push_back(a);
     }
     // A machine that is gone refuses new connections, as a switched-off computer would.
-    for (auto& l : closing) {
-        closesocket(l->socket);
-        l->thread.join();
+    for (auto& l : closing)
+        Close(*l);
+    // 127.0.0.1 first: it gives port 0 its number, and without it nothing is served.
+    std::stable_partition(open.begin(), open.end(), [](const std::string& a) { return a == "127.0.0.1"; });
+    std::string failed;
+    for (const std::string& a : open) {
+        const std::string why = Listen(a, giveUp);
+        if (!why.empty() && a == "127.0.0.1")
+            return why;
+        if (!why.empty())
+            failed += (failed.empty() ? "" : "; ") + why;
     }
-    for (const std::string& a : open)
-        Listen(a, false);
+    return failed;
 }
 
 std::string SimService::Status()

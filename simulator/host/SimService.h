@@ -20,10 +20,11 @@ class SimService {
 public:
     // remote: the loopback address the model's demo remote machine moves to.
     explicit SimService(const std::string& remote);
-    ~SimService();
+    virtual ~SimService();
 
-    // Listens on 127.0.0.1:port (0: any free port) and the remote machines' addresses.
-    bool Start(unsigned short port);
+    // Listens on 127.0.0.1:port (0: any free port) and on every remote machine's address, each
+    // waited for while it is only held for a while; false with *why when one cannot be served.
+    bool Start(unsigned short port, std::string* why);
     unsigned short Port() const { return m_port; }
     // Until "service stop" arrives.
     void WaitForStop();
@@ -33,9 +34,15 @@ public:
     // One control line and its answer (lines of text, no terminator).
     std::string Control(const std::string& line);
 
+protected:
+    // The accept loop's one call, a seam for the tests.
+    virtual SOCKET Accept(SOCKET listener);
+
 private:
     struct Listener {
         SOCKET socket = INVALID_SOCKET;
+        // Set by the service before it closes the socket: the only end of the accept loop.
+        std::atomic<bool> closing{false};
         std::thread thread;
     };
     // What a connection's thread is started with.
@@ -45,16 +52,21 @@ private:
         std::string address;
     };
 
-    // waitWhileHeld: a port that nothing listens on but that is still in use is waited for.
-    bool Listen(const std::string& address, bool waitWhileHeld);
-    void AcceptLoop(SOCKET listener, std::string address);
+    // Empty once it listens on address, else why not. A port that nothing listens on but that
+    // is still in use is waited for until giveUp (GetTickCount64).
+    std::string Listen(const std::string& address, ULONGLONG giveUp);
+    static void Close(Listener& listener);
+    // Every listener closed; stopping: for good.
+    void CloseListeners(bool stopping);
+    void AcceptLoop(Listener* listener, std::string address);
     static DWORD WINAPI ServeProc(void* connection);
     void Serve(SOCKET s, std::string address);
     void ServeRpc(SOCKET s);
     void ServeControl(SOCKET s, char first);
     std::string HostedReset();
-    // Opens and closes listeners to match the model's loopback machines.
-    void RefreshListeners();
+    // Opens and closes listeners to match the model's loopback machines; why an address
+    // could not be opened (empty when all are served).
+    std::string RefreshListeners(ULONGLONG giveUp);
     std::string Status();
 
     std::string m_remote;

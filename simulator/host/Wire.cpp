@@ -6,15 +6,17 @@
 
 namespace QorvSimHost {
 
-bool StartWinsock()
+bool StartWinsock(int* error)
 {
     static std::once_flag once;
-    static bool ok = false;
+    static int result = 0;
     std::call_once(once, [] {
         WSADATA data;
-        ok = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        result = WSAStartup(MAKEWORD(2, 2), &data);
     });
-    return ok;
+    if (error)
+        *error = result;
+    return result == 0;
 }
 
 unsigned short SimPort()

@@ -55,7 +55,8 @@ const uint8_t kGetJournalOnly = 8;
 // How an interface pointer travels: absent, one of the service's objects, or another object.
 enum class ObjTag : uint8_t { Null = 0, Handle = 1, Foreign = 2 };
 
-bool StartWinsock();
+// *error: WSAStartup's answer when it failed.
+bool StartWinsock(int* error = nullptr);
 // QORV_SIM_PORT, else kDefaultPort.
 unsigned short SimPort();
 // A canonical dotted IPv4 text inside 127.0.0.0/8 ("127.0.0.2"), else false.

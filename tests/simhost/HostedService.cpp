@@ -17,6 +17,35 @@ std::wstring Beside(const wchar_t* name)
 
 }  // namespace
 
+std::string Ask(unsigned short port, const std::string& line, const std::string& address)
+{
+    SOCKET s = QorvSimHost::ConnectTo(address, port);
+    if (s == INVALID_SOCKET)
+        return "no service";
+    DWORD timeout = 60000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    const std::string out = line + "\n";
+    QorvSimHost::SendAll(s, out.data(), out.size());
+    std::string all, answer;
+    char buffer[4096];
+    for (;;) {
+        const size_t end = all.find("\n.\n");
+        if (all.compare(0, 2, ".\n") == 0) {
+            break;
+        }
+        if (end != std::string::npos) {
+            answer = all.substr(0, end);
+            break;
+        }
+        const int n = recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    closesocket(s);
+    return answer;
+}
+
 int RunBeside(const wchar_t* name)
 {
     std::wstring cmd = L"\"" + Beside(name) + L"\"";
@@ -116,35 +145,7 @@ void HostedService::Stop()
     m_process = nullptr;
 }
 
-std::string HostedService::Cmd(const std::string& line) const
-{
-    SOCKET s = QorvSimHost::ConnectTo("127.0.0.1", m_port);
-    if (s == INVALID_SOCKET)
-        return "no service";
-    // A service that stops answering fails the test instead of hanging it.
-    DWORD timeout = 60000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    const std::string out = line + "\n";
-    QorvSimHost::SendAll(s, out.data(), out.size());
-    std::string all, answer;
-    char buffer[4096];
-    for (;;) {
-        const size_t end = all.find("\n.\n");
-        if (all.compare(0, 2, ".\n") == 0) {
-            break;
-        }
-        if (end != std::string::npos) {
-            answer = all.substr(0, end);
-            break;
-        }
-        const int n = recv(s, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        all.append(buffer, static_cast<size_t>(n));
-    }
-    closesocket(s);
-    return answer;
-}
+std::string HostedService::Cmd(const std::string& line) const { return Ask(m_port, line); }
 
 long HostedService::Number(const std::string& line) const { return std::strtol(Cmd(line).c_str(), nullptr, 0); }
 

@@ -29,6 +29,11 @@ private:
     unsigned short m_port = 0;
 };
 
+// One command line to the service at address:port (its control port on 127.0.0.1); the
+// answer's lines joined by '\n', "no service" when nothing listens. A service that does not
+// answer within a minute fails the caller instead of hanging it.
+std::string Ask(unsigned short port, const std::string& line, const std::string& address = "127.0.0.1");
+
 // Runs a program from beside this one to its end; its exit code, -1 when it did not run.
 int RunBeside(const wchar_t* name);
 
