@@ -44,15 +44,35 @@ class E2ETimeout(E2EError):
 # ---- environment ------------------------------------------------------------------------
 
 
+def port_free(port):
+    """Whether a simulator service could listen on port: free on 127.0.0.1 and on the demo
+    remote machine's 127.0.0.2."""
+    for address in ("127.0.0.1", "127.0.0.2"):
+        with socket.socket() as s:
+            try:
+                s.bind((address, port))
+            except OSError:
+                return False
+    return True
+
+
+def free_port(count=1):
+    """A port free for a simulator service, with the count - 1 ports above it free too."""
+    while True:
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        if port + count <= 65536 and all(port_free(p) for p in range(port, port + count)):
+            return port
+
+
 class SimService:
     """A private simulator service on a free port; this process and the programs it starts
     reach it (the locator DLL reads QORV_SIM_PORT at every call). `exe` picks the service
     program; by default scripts/sim-service's own choice."""
 
     def __init__(self, exe=None):
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            self.port = s.getsockname()[1]
+        self.port = free_port()
         os.environ["QORV_SIM_PORT"] = str(self.port)
         self.env = dict(os.environ)
         if exe:

@@ -1,15 +1,20 @@
-"""The simulator service's port, as scripts/sim-service starts the service on it:
+"""The simulator service's addresses and port, as scripts/sim-service starts the service: it
+listens on 127.0.0.1 and on the demo remote machine's 127.0.0.2, one port for both.
 
-- a port that a connection lately used as its own (client) port, now in TIME-WAIT, with
-  nothing listening there: the service starts on it;
-- a port another program listens on: the service refuses, and sim-service says why and how
-  to choose another port (QORV_SIM_PORT); a second service on the port of a running one
-  refuses too, so one port never has two services.
+- a port in use on an address though nothing listens there (a connection that ended lately
+  had it as its own and is in TIME-WAIT, or here a socket only bound there, which the test
+  lets go when it has seen the wait): the service waits for it, on each address, and starts
+  once it is free;
+- a port another program listens on, on either address: the service refuses, and
+  sim-service says why and suggests a port free on both; a second service on the port of a
+  running one refuses too, so one port never has two services.
 
     test_sim_service_port.py --service QorvSimService.exe --prefix <the services' Wine prefix>
 """
 import argparse
 import os
+import queue
+import re
 import socket
 import subprocess
 import sys
@@ -19,14 +24,11 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 SIM = os.path.join(ROOT, "scripts", "sim-service")
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from qorv_e2e import free_port, port_free  # noqa: E402
 ARGS = None
 TIME_WAIT = "06"    # the state's number in /proc/net/tcp
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+ADDRESSES = ("127.0.0.1", "127.0.0.2")    # the service's at its start
 
 
 def time_wait_on(port):
@@ -54,14 +56,22 @@ def leave_time_wait(port):
         peer.close()
 
 
+def bound(address, port):
+    """A socket bound to address:port that does not listen: the port is in use there, and
+    connecting is refused, as in TIME-WAIT, until it is closed."""
+    s = socket.socket()
+    s.bind((address, port))
+    return s
+
+
 class Holder:
-    """Another program listening on 127.0.0.1:port: one that takes each connection and closes
+    """Another program listening on address:port: one that takes each connection and closes
     it, or one that never takes any."""
 
-    def __init__(self, port, accepting):
+    def __init__(self, address, port, accepting):
         self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", port))
-        self.sock.listen(8)
+        self.sock.bind((address, port))
+        self.sock.listen(16)
         self.stop = False
         if accepting:
             threading.Thread(target=self.serve, daemon=True).start()
@@ -79,11 +89,49 @@ class Holder:
         self.sock.close()
 
 
+class Output:
+    """The lines of a command still running, as they come."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def wait_for(self, text):
+        """Whether a line holding text comes before the command's output ends (bounded, so
+        that a broken start fails the test instead of hanging it)."""
+        while True:
+            try:
+                line = self.lines.get(timeout=300)
+            except queue.Empty:
+                return False
+            if line is None:
+                self.lines.put(None)
+                return False
+            self.seen.append(line)
+            if text in line:
+                return True
+
+    def rest(self):
+        """The command's exit code and all it wrote."""
+        self.proc.wait(timeout=300)
+        self.wait_for("\0")
+        self.proc.stdout.close()
+        return self.proc.returncode, "".join(self.seen)
+
+
 class SimServicePortTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.env = dict(os.environ, QORV_SIM_SERVICE=ARGS.service, QORV_SIM_WINEPREFIX=ARGS.prefix)
         cls.env.pop("DISPLAY", None)
+        cls.env.pop("QORV_SIM_REMOTE", None)
         subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix")], env=dict(cls.env, QORV_WINEPREFIX=ARGS.prefix),
                        check=True, capture_output=True, timeout=300)
         cls.ports = []
@@ -99,8 +147,8 @@ class SimServicePortTest(unittest.TestCase):
                 pass
         subprocess.run(["wineserver", "-k"], env=dict(cls.env, WINEPREFIX=ARGS.prefix), capture_output=True)
 
-    def port(self):
-        port = free_port()
+    def port(self, count=1):
+        port = free_port(count)
         self.ports.append(port)
         return port
 
@@ -108,11 +156,16 @@ class SimServicePortTest(unittest.TestCase):
         return subprocess.run([SIM] + list(args), env=dict(self.env, QORV_SIM_PORT=str(port)), capture_output=True,
                               text=True, timeout=300, stdin=subprocess.DEVNULL)
 
+    def start_running(self, port):
+        """scripts/sim-service start, its output read while it runs."""
+        return Output(subprocess.Popen([SIM, "start"], env=dict(self.env, QORV_SIM_PORT=str(port)), text=True,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT))
+
     def service_directly(self, port):
         """QorvSimService.exe started by hand on the port: its exit code and words."""
         env = dict(self.env, WINEPREFIX=ARGS.prefix)
         out = subprocess.run(["/usr/lib/wine/wine64", ARGS.service, "--port", str(port)], env=env,
-                             capture_output=True, text=True, errors="replace", timeout=300,
+                             capture_output=True, text=True, errors="replace", timeout=120,
                              stdin=subprocess.DEVNULL)
         return out.returncode, out.stdout + out.stderr
 
@@ -128,42 +181,28 @@ class SimServicePortTest(unittest.TestCase):
                 found.append(int(pid))
         return found
 
-    def assert_refused_with_reason(self, out, port):
-        words = out.stdout + out.stderr
-        self.assertNotEqual(0, out.returncode, words)
-        self.assertIn("another program listens on 127.0.0.1:%d" % port, words)
-        self.assertRegex(words, r"QORV_SIM_PORT=\d+ scripts/run")
-        self.assertNotIn("ended at start", words)
-
-    def test_a_port_a_connection_lately_had_as_its_own(self):
+    def test_a_port_held_on_each_address_is_waited_for_then_one_port_one_service(self):
         port = self.port()
-        leave_time_wait(port)
-        self.assertTrue(time_wait_on(port), "the fixture: 127.0.0.1:%d in TIME-WAIT" % port)
-        out = self.sim(port, "start")
-        self.assertEqual(0, out.returncode, out.stdout + out.stderr)
-        self.assertIn("sim-service: running on port %d" % port, out.stdout)
-        # It listens there and answers as the service.
-        self.assertIn("port=%d" % port, self.sim(port, "cmd", "service status").stdout)
+        holds = {address: bound(address, port) for address in ADDRESSES}
+        try:
+            start = self.start_running(port)
+            # The service waits on 127.0.0.1 first, then on the remote machine's address.
+            for address in ADDRESSES:
+                self.assertTrue(start.wait_for("%s:%d is in use, though nothing listens there" % (address, port)),
+                                "".join(start.seen))
+                holds.pop(address).close()
+        finally:
+            for hold in holds.values():
+                hold.close()
+        code, words = start.rest()
+        self.assertEqual(0, code, words)
+        self.assertIn("sim-service: running on port %d" % port, words)
+        # It listens on both and answers as the service.
+        self.assertIn("port=%d remote=127.0.0.2 addresses=127.0.0.1,127.0.0.2" % port,
+                      self.sim(port, "status").stdout)
         self.assertEqual("ok", self.sim(port, "cmd", "reset").stdout.strip())
 
-    def test_a_port_another_program_listens_on(self):
-        for accepting in (True, False):
-            with self.subTest(holder="takes each connection and closes it" if accepting else "takes none"):
-                port = self.port()
-                holder = Holder(port, accepting)
-                try:
-                    self.assert_refused_with_reason(self.sim(port, "start"), port)
-                    self.assertEqual([], self.services_on(port), "no service left on the port")
-                    code, words = self.service_directly(port)
-                    self.assertEqual(1, code, words)
-                    self.assertIn("cannot listen on 127.0.0.1:%d: another program listens there" % port, words)
-                finally:
-                    holder.close()
-
-    def test_one_port_one_service(self):
-        port = self.port()
-        out = self.sim(port, "start")
-        self.assertEqual(0, out.returncode, out.stdout + out.stderr)
+        # One port, one service.
         first = self.services_on(port)
         self.assertEqual(1, len(first), first)
         code, words = self.service_directly(port)
@@ -173,6 +212,51 @@ class SimServicePortTest(unittest.TestCase):
         self.assertEqual(0, out.returncode, out.stdout + out.stderr)
         self.assertIn("already running on port %d" % port, out.stdout)
         self.assertEqual(first, self.services_on(port))
+
+    def test_a_port_a_connection_lately_had_as_its_own_is_waited_for(self):
+        port = self.port()
+        leave_time_wait(port)
+        self.assertTrue(time_wait_on(port), "the fixture: 127.0.0.1:%d in TIME-WAIT" % port)
+        start = self.start_running(port)
+        self.assertTrue(start.wait_for("127.0.0.1:%d is in use, though nothing listens there" % port),
+                        "".join(start.seen))
+        # Its end is a minute away: the wait is seen, the service stopped.
+        self.sim(port, "stop")
+        self.assertNotEqual(0, start.rest()[0])
+        self.assertEqual([], self.services_on(port))
+
+    def test_a_port_another_program_listens_on(self):
+        for address in ADDRESSES:
+            for accepting in (True, False):
+                with self.subTest(address=address, holder="takes each connection and closes it" if accepting
+                                  else "takes none"):
+                    # The next port is another program's on the remote machine's address: no
+                    # port to suggest.
+                    port = self.port(2)
+                    holders = [Holder(address, port, accepting), Holder("127.0.0.2", port + 1, True)]
+                    try:
+                        out = self.sim(port, "start")
+                        words = out.stdout + out.stderr
+                        self.assertNotEqual(0, out.returncode, words)
+                        self.assertIn("another program listens on %s:%d" % (address, port), words)
+                        self.assertNotIn("ended at start", words)
+                        suggested = re.search(r"QORV_SIM_PORT=(\d+) scripts/run", words)
+                        self.assertTrue(suggested, words)
+                        self.assertNotIn(int(suggested.group(1)), (port, port + 1), words)
+                        self.assertTrue(port_free(int(suggested.group(1))), words)
+                        self.assertEqual([], self.services_on(port), "no service left on the port")
+
+                        status = self.sim(port, "status")
+                        self.assertEqual((3, "not running (port %d)" % port),
+                                         (status.returncode, status.stdout.strip()))
+
+                        code, words = self.service_directly(port)
+                        self.assertEqual(1, code, words)
+                        self.assertIn("not started: cannot listen on %s:%d: another program listens there"
+                                      % (address, port), words)
+                    finally:
+                        for holder in holders:
+                            holder.close()
 
 
 if __name__ == "__main__":
