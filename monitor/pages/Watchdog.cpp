@@ -302,9 +302,12 @@ void CWatchdog::Start(bool restart)
             *m_records.message = answered ? kStartNotConfirmed : kStartNoAnswer;
     }
     m_host.SyncControls();
-    CString text;
-    text.Format(L"WTD Start Work AT %s", m_env.now().Format(kTimeFormat).GetString());
-    m_env.startText->Set(text);
+    // The event list tells only of a start the board confirmed.
+    if (confirmed) {
+        CString text;
+        text.Format(L"WTD Start Work AT %s", m_env.now().Format(kTimeFormat).GetString());
+        m_env.startText->Set(text);
+    }
     m_host.SetCaption(L"Stop");
     if (offline)
         ReportOffline();

@@ -225,8 +225,7 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
             EXPECT_EQ(m_host.Count(L"lost with status \"\""), 1);
             EXPECT_EQ(m_host.Captions().back(), c.caption);
         }
-        const bool started = c.command == kStart && c.running;
-        EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
+        EXPECT_EQ(m_startText.Get(), L"earlier start") << "no start was confirmed";
     }
 }
 
@@ -235,8 +234,8 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
 // that may have run, or that the board answered with another status (-1: its watchdog went
 // missing; 1: a timeout above its maximum) or with none, leaves the page in the state that
 // keeps the board from running out unseen: running, reloaded, "Stop" offered, and never shown
-// as running. Afterwards a good reload clears only its own failure text, and the next click
-// stops the watchdog.
+// as running, nor told as started in the event list. Afterwards a good reload clears only its
+// own failure text, and the next click stops the watchdog.
 TEST_F(WatchdogTest, CommandsAndTheAnswersTheyGet)
 {
     const char* const kLacking = "fault execmethod SetWDT mode=lacking:status times=1";
@@ -294,8 +293,8 @@ TEST_F(WatchdogTest, CommandsAndTheAnswersTheyGet)
         if (c.command != kReload) {
             EXPECT_EQ(m_host.Captions().back(), c.running ? L"Stop" : L"Start");
         }
-        const bool started = c.command == kStart && c.running;
-        EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
+        const bool confirmed = c.command == kStart && std::wstring(c.text) == L"WDT is Running";
+        EXPECT_EQ(m_startText.Get(), confirmed ? kStartedText : L"earlier start");
         if (!c.running)
             continue;
         Sim("board wdt present");
@@ -422,6 +421,7 @@ TEST_F(WatchdogTest, StartTheBoardDidNotConfirmIsNotShownRunning)
     EXPECT_EQ(Sent().back(), Command(0, 200, 0));
     EXPECT_EQ(Wdt("running"), "no");
     EXPECT_EQ(State(), L"Start Not Confirmed.");
+    EXPECT_TRUE(m_startText.IsEmpty()) << "the event list tells of no start";
     EXPECT_EQ(m_running, TRUE);
     EXPECT_EQ(m_host.Captions().back(), L"Stop");
     EXPECT_EQ(m_host.timerPeriod, 20000u);
