@@ -433,14 +433,15 @@ class WdtPageTest(WdtPageBase):
 
 class WdtUnconfirmedStartTest(WdtPageBase):
     """The watchdog query at login lost once (the page keeps 255 as its maximum), the board's
-    maximum 100, and an automatic start of 200 s with reloads, which the board refuses."""
-    INI = "[SETUP]\nValue=1\n[WDT]\nValue=200 1 1 1\n"
-    BOARD = ("board wdt present max=100", "fault execmethod SetWDT hr=WBEM_E_FAILED times=1")
+    maximum 5, and an automatic start of 10 s with reloads (every second), which the board
+    refuses."""
+    INI = "[SETUP]\nValue=1\n[WDT]\nValue=10 1 1 1\n"
+    BOARD = ("board wdt present max=5", "fault execmethod SetWDT hr=WBEM_E_FAILED times=1")
 
     def test_start_the_board_refused_is_never_shown_running(self):
         prog = self.prog
         sent = wait_commands(0, 3, "the lost query, the start and a reload")
-        self.assertEqual([(2, 0, 0, "0x80041001"), (0, 200, 0, OK), (1, 200, 0, OK)], sent[:3])
+        self.assertEqual([(2, 0, 0, "0x80041001"), (0, 10, 0, OK), (1, 10, 0, OK)], sent[:3])
         self.assertEqual("no", board()["running"])
         before = len(prog.frames())
         prog.show_page("WDT")
