@@ -1,6 +1,7 @@
 // Compose benchmark: N compose passes of the main window (default 1000) on one view, and, in
 // the same run and interleaved with them, the cost of drawing the background picture alone
-// onto a 32-bit DIB's graphics (the yardstick of a pass). Prints the medians, their ratio,
+// onto a 32-bit DIB's graphics (the yardstick of a pass) and that of a boxed text with and
+// without its cut at the box. Prints the medians, their ratio,
 // and GDI slots, handles and memory after the warm-up, after 1,000 passes and at the end:
 // nothing may grow. Exits non-zero when it cannot measure what it reports.
 //
@@ -41,6 +42,7 @@
 #include "ScratchDir.h"
 #include "SharedPictures.h"
 #include "SimApi.h"
+#include "SkinControl.h"
 #include "StatusText.h"
 #include "WemQorvDlg.h"
 #include "WindowMessages.h"
@@ -156,6 +158,61 @@ private:
     int m_width, m_height;
     CLayeredFrame m_surface;
     std::unique_ptr<Gdiplus::Graphics> m_graphics;
+};
+
+// A sensor row's name as the row draws it (two words wider than its box, so a second line
+// falls below it), on a 32-bit DIB's graphics clipped to the whole frame as a pass's: through
+// DrawBoxedString, cut at its box, and drawn plainly, on a surface of its own. The difference
+// of the two is what the cut costs a boxed text.
+class CBoxedText {
+public:
+    CBoxedText(int width, int height) : m_box(100, 188, 105, 20) {
+        for (int k = 0; k < 2; ++k) {
+            if (!m_surfaces[k].Prepare(width, height)) return;
+            m_graphics[k].reset(new Gdiplus::Graphics(m_surfaces[k].Dc(CLayeredFrame::kLayer)));
+            m_graphics[k]->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+            m_graphics[k]->SetClip(Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width),
+                                                  static_cast<Gdiplus::REAL>(height)));
+        }
+    }
+    bool Ready() const {
+        return m_graphics[1] && m_graphics[0]->GetLastStatus() == Gdiplus::Ok &&
+               m_graphics[1]->GetLastStatus() == Gdiplus::Ok;
+    }
+    void Draw(bool cut) {
+        Gdiplus::Graphics* g = m_graphics[cut ? 0 : 1].get();
+        if (cut)
+            DrawBoxedString(g, kText, Font(), m_box, Format(), Brush());
+        else
+            g->DrawString(kText, -1, Font(), m_box, Format(), Brush());
+        g->Flush(Gdiplus::FlushIntentionSync);
+    }
+    // Whether the cut surface shows the first line in the box and nothing below it, and the
+    // plain one the first line too.
+    bool Cut() const {
+        const RECT box = {100, 188, 205, 208}, below = {100, 208, 205, 260};
+        return Inked(0, box) && !Inked(0, below) && Inked(1, box);
+    }
+
+private:
+    static constexpr const wchar_t* kText = L"CPU Temperature";
+    static const Gdiplus::Font* Font() { return CSkinCache::Font(L"Arial", 18, Gdiplus::FontStyleBold); }
+    static const Gdiplus::StringFormat* Format() {
+        return CSkinCache::Format(Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentNear, 0);
+    }
+    static const Gdiplus::Brush* Brush() { return CSkinCache::Brush(0xFF009FB9); }
+    bool Inked(int k, const RECT& r) const {
+        ::GdiFlush();
+        const DWORD* bits = m_surfaces[k].Bits(CLayeredFrame::kLayer);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (bits[static_cast<size_t>(y) * m_surfaces[k].Width() + x]) return true;
+        return false;
+    }
+
+    Gdiplus::RectF m_box;
+    CLayeredFrame m_surfaces[2];
+    std::unique_ptr<Gdiplus::Graphics> m_graphics[2];
 };
 
 // Logs in as the program does with "automatic local login" in Set.ini and waits for the
@@ -296,18 +353,23 @@ int wmain(int argc, wchar_t** argv) {
 
         CBackgroundAlone yardstick(width, height);
         if (!yardstick.Ready()) return Fail("no graphics for the background picture alone");
+        CBoxedText boxed(width, height);
+        if (!boxed.Ready()) return Fail("no graphics for the boxed text");
 
         // warm-up: fonts, codecs and caches of the platform settle in the first passes
         for (int i = 0; i < 20; ++i) {
             dlg.RenderLayeredWindow();
             yardstick.Draw(g_pImgBackground);
+            boxed.Draw(true);
+            boxed.Draw(false);
             PumpPending();
         }
+        if (!boxed.Cut()) return Fail("the boxed text was not drawn, or not cut at its box");
         if (!(dlg.GetExStyle() & WS_EX_LAYERED)) return Fail("no frame was pushed");
 
         std::vector<std::pair<int, Usage>> usage;
         usage.emplace_back(0, Measure());
-        std::vector<double> pass, background;
+        std::vector<double> pass, background, cut, uncut;
         pass.reserve(static_cast<size_t>(passes));
         LARGE_INTEGER freq, t0, t1;
         ::QueryPerformanceFrequency(&freq);
@@ -325,6 +387,14 @@ int wmain(int argc, wchar_t** argv) {
                 if (!yardstick.Draw(g_pImgBackground)) return Fail("the background picture could not be drawn");
                 ::QueryPerformanceCounter(&t1);
                 background.push_back(Milliseconds(t0, t1, freq));
+            } else if (i % 4 == 2) {   // the boxed text, cut and uncut in turn
+                for (int k = 0; k < 2; ++k) {
+                    const bool cutting = (i / 4 + k) % 2 == 0;
+                    ::QueryPerformanceCounter(&t0);
+                    boxed.Draw(cutting);
+                    ::QueryPerformanceCounter(&t1);
+                    (cutting ? cut : uncut).push_back(Milliseconds(t0, t1, freq));
+                }
             }
             PumpPending();
             if (i + 1 == 1000 && passes > 1000) usage.emplace_back(1000, Measure());
@@ -351,7 +421,9 @@ int wmain(int argc, wchar_t** argv) {
 
         const double medianPass = Median(pass);
         const double medianBackground = Median(background);
-        if (medianPass <= 0 || medianBackground <= 0) return Fail("the timer measured nothing");
+        const double medianCut = Median(cut), medianUncut = Median(uncut);
+        if (medianPass <= 0 || medianBackground <= 0 || medianCut <= 0 || medianUncut <= 0)
+            return Fail("the timer measured nothing");
         if (temperature && !dlg.m_pPages[shownPage]->IsWindowVisible()) return Fail("the page shown went away");
 
         // The pass of a change: a part of the kept frame.
@@ -383,6 +455,8 @@ int wmain(int argc, wchar_t** argv) {
         printf("median pass: %.3f ms (min %.3f, 90th %.3f)\n", medianPass, pass.front(), pass[pass.size() * 9 / 10]);
         printf("background picture alone: median %.3f ms (%zu drawings)\n", medianBackground, background.size());
         printf("pass / background alone: %.2f\n", medianPass / medianBackground);
+        printf("a boxed text: median %.4f ms cut at its box, %.4f ms uncut (%zu drawings each): the cut %+.4f ms\n",
+               medianCut, medianUncut, cut.size(), medianCut - medianUncut);
         if (!change.empty()) {
             const double medianChange = Median(change);
             if (medianChange <= 0) return Fail("the timer measured no change pass");

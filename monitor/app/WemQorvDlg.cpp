@@ -296,8 +296,10 @@ void CWemQorvDlg::ComposeContent(int width, int height, const RECT* dirty) {
     else
         m_frame.CopyLayerToContent();
     Gdiplus::Graphics graphics(m_frame.Dc(CLayeredFrame::kContent));
+    // The mark of a pass in a GDI+ trace, a call no drawing makes: the page scale it has already.
+    graphics.SetPageScale(1.0f);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    // Also the mark of a pass and its part in a GDI+ trace.
+    // The part of the frame the pass composes (the clip set first after the mark, in a trace).
     graphics.SetClip(Gdiplus::RectF(static_cast<Gdiplus::REAL>(area.left), static_cast<Gdiplus::REAL>(area.top),
                                     static_cast<Gdiplus::REAL>(area.right - area.left),
                                     static_cast<Gdiplus::REAL>(area.bottom - area.top)));

@@ -1,5 +1,7 @@
 #include "SkinControl.h"
 
+#include <algorithm>
+
 #include "RenderState.h"
 
 Gdiplus::Graphics* SkinSurface(const CWnd* wnd) {
@@ -39,6 +41,33 @@ void DrawImageStretched(Gdiplus::Graphics* g, Gdiplus::Image* image, int left, i
     g->DrawImage(image, corners, 3);
 }
 
+namespace {
+
+// A region as GDI+ writes it out when it is one rectangle: its size and checksum, the format's
+// version and count of child nodes, then the node, its type and the rectangle.
+struct RectangleRegionData {
+    UINT32 size;
+    UINT32 checksum;
+    UINT32 version;
+    UINT32 children;
+    UINT32 type;
+    Gdiplus::RectF rect;
+};
+const UINT32 kRectangleNode = 0x10000000;
+
+bool OneRectangle(const Gdiplus::Region& region, Gdiplus::RectF* rect) {
+    RectangleRegionData data;
+    UINT filled = 0;
+    if (region.GetDataSize() != sizeof(data) ||
+        region.GetData(reinterpret_cast<BYTE*>(&data), sizeof(data), &filled) != Gdiplus::Ok ||
+        filled != sizeof(data) || data.type != kRectangleNode)
+        return false;
+    *rect = data.rect;
+    return true;
+}
+
+}  // namespace
+
 void DrawBoxedString(Gdiplus::Graphics* g, const wchar_t* text, const Gdiplus::Font* font,
                      const Gdiplus::RectF& box, const Gdiplus::StringFormat* format,
                      const Gdiplus::Brush* brush) {
@@ -49,10 +78,21 @@ void DrawBoxedString(Gdiplus::Graphics* g, const wchar_t* text, const Gdiplus::F
         g->DrawString(text, -1, font, box, format, brush);
         return;
     }
-    // Through a region: a clip rectangle in a GDI+ trace marks where a composition pass begins.
-    const Gdiplus::Region area(box);
-    const Gdiplus::GraphicsState state = g->Save();
-    g->IntersectClip(&area);
+    // Wine's GDI+ turns each rectangle of a clip into a GDI region at every drawing: the box
+    // intersected with the clip would cost the text one more. Where the clip is one rectangle
+    // (a pass's is), the rectangle both have in common takes its place.
+    Gdiplus::Region before;
+    g->GetClip(&before);
+    Gdiplus::RectF clip;
+    if (OneRectangle(before, &clip)) {
+        const Gdiplus::REAL left = std::max(clip.X, box.X), top = std::max(clip.Y, box.Y);
+        const Gdiplus::REAL right = std::min(clip.GetRight(), box.GetRight());
+        const Gdiplus::REAL bottom = std::min(clip.GetBottom(), box.GetBottom());
+        if (right <= left || bottom <= top) return;   // nothing of the box shows
+        g->SetClip(Gdiplus::RectF(left, top, right - left, bottom - top), Gdiplus::CombineModeReplace);
+    } else {
+        g->SetClip(box, Gdiplus::CombineModeIntersect);
+    }
     g->DrawString(text, -1, font, box, format, brush);
-    g->Restore(state);
+    g->SetClip(&before, Gdiplus::CombineModeReplace);
 }

@@ -252,8 +252,12 @@ void CWatchdog::Start(bool restart)
         // The user's last word is a start now.
         m_bStopPending = false;
     }
-    if (timeout != 0)
-        m_host.SetCaption(L"Starting");
+    if (timeout == 0) {
+        // The command is a stop (with the unit), and is judged as one.
+        JudgeStop(Send(kSetCommand, 0, unit));
+        return;
+    }
+    m_host.SetCaption(L"Starting");
     const Outcome outcome = Send(kSetCommand, static_cast<uint32_t>(timeout), unit);
     if (outcome == kNotExecuted || outcome == kOffline) {
         // A failed restart leaves the watchdog running as it was: the page goes on reloading
@@ -276,13 +280,6 @@ void CWatchdog::Start(bool restart)
         return;
     }
     const bool offline = outcome == kUnknownOffline;
-    if (timeout == 0) {
-        // The command sent was a stop.
-        ShowStopped();
-        if (offline)
-            ReportOffline();
-        return;
-    }
     // A start that may have reached the board counts as running: it is reloaded and can be
     // stopped, so a watchdog that did start never runs out unseen. Only a status of 0 confirms
     // it; the firmware's own answer is shown otherwise.
@@ -292,7 +289,7 @@ void CWatchdog::Start(bool restart)
         auto hold = m_host.LockRecords();
         const UINT period = ReloadPeriod(typed, static_cast<uint32_t>(timeout), unit);
         // Unknown whether a restart took: often enough for the old watchdog and the new one.
-        const bool either = restart && !confirmed && *m_records.running;
+        const bool either = restart && !confirmed && *m_records.running && m_nReloadPeriod != 0;
         m_nReloadPeriod = either ? std::min(m_nReloadPeriod, period) : period;
         m_nSentTimeout = static_cast<uint32_t>(timeout);
         m_nSentUnit = unit;
@@ -305,9 +302,12 @@ void CWatchdog::Start(bool restart)
             *m_records.message = answered ? kStartNotConfirmed : kStartNoAnswer;
     }
     m_host.SyncControls();
-    CString text;
-    text.Format(L"WTD Start Work AT %s", m_env.now().Format(kTimeFormat).GetString());
-    m_env.startText->Set(text);
+    // The event list tells only of a start the board confirmed.
+    if (confirmed) {
+        CString text;
+        text.Format(L"WTD Start Work AT %s", m_env.now().Format(kTimeFormat).GetString());
+        m_env.startText->Set(text);
+    }
     m_host.SetCaption(L"Stop");
     if (offline)
         ReportOffline();
@@ -318,28 +318,32 @@ void CWatchdog::Start(bool restart)
 void CWatchdog::Stop()
 {
     m_host.SetCaption(L"Stopping");
-    const Outcome outcome = Send(kSetCommand, 0, 0);
+    JudgeStop(Send(kSetCommand, 0, 0));
+}
+
+void CWatchdog::JudgeStop(Outcome outcome)
+{
     if (outcome == kDone) {
         ShowStopped();
         return;
     }
-    // The watchdog may still run: the page keeps reloading it, and the next click or
-    // reconnection sends the stop again.
+    // The watchdog may still run: the page counts it as running, keeps reloading what the last
+    // start sent (if any), and the next click or reconnection sends the stop again.
     {
         auto hold = m_host.LockRecords();
         m_bStopPending = true;
+        *m_records.running = TRUE;
         *m_records.message = kStopFail;
         *m_records.failed = TRUE;
         if (!IsOffline(outcome))
             m_bReloadHalted = false;
     }
     m_host.SetCaption(L"Stop");
-    if (IsOffline(outcome)) {
-        ReportOffline();
-        return;
-    }
     m_host.SyncControls();
-    m_host.RequestRedraw();
+    if (IsOffline(outcome))
+        ReportOffline();
+    else
+        m_host.RequestRedraw();
 }
 
 void CWatchdog::ShowStopped()
@@ -349,6 +353,10 @@ void CWatchdog::ShowStopped()
         *m_records.running = FALSE;
         *m_records.failed = FALSE;
         m_bStopPending = false;
+        // Nothing runs that a reload could keep.
+        m_nSentTimeout = 0;
+        m_nSentUnit = 0;
+        m_nReloadPeriod = 0;
     }
     m_host.SyncControls();
     m_host.SetCaption(L"Start");
@@ -369,9 +377,10 @@ void CWatchdog::Reload()
     std::lock_guard<std::mutex> command(m_commandLock);
     uint32_t timeout, unit;
     {
-        // A tick left over from before a stop or a lost connection sends nothing.
+        // A tick left over from before a stop or a lost connection sends nothing, nor one with
+        // no start to keep.
         auto hold = m_host.LockRecords();
-        if (!*m_records.running || m_bReloadHalted)
+        if (!*m_records.running || m_bReloadHalted || m_nSentTimeout == 0)
             return;
         timeout = m_nSentTimeout;
         unit = m_nSentUnit;

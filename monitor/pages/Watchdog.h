@@ -114,6 +114,8 @@ private:
     void Run(Request request);
     void Start(bool restart);
     void Stop();
+    // A stop's outcome: only a status of 0 shows it stopped.
+    void JudgeStop(Outcome outcome);
     void ShowStopped();
     // Fills and sends one command; the record keeps what went out and the status.
     Outcome Send(uint32_t id, uint32_t value1, uint32_t value2);
@@ -133,10 +135,10 @@ private:
     // The UI thread never takes it, so its holder may send messages to that thread.
     std::mutex m_commandLock;
 
-    // Under the record lock: what the last successful start sent and its reload period,
-    // whether reloads are halted until the next start (the connection was lost), whether
-    // the last stop had no good answer (the next restart sends it again), and the failure
-    // text that a failed reload covered (shown again once a reload is taken).
+    // Under the record lock: what the last successful start sent and its reload period (0 once
+    // stopped), whether reloads are halted until the next start (the connection was lost),
+    // whether the last stop had no good answer (the next click or restart sends it again), and
+    // the failure text that a failed reload covered (shown again once a reload is taken).
     uint32_t m_nSentTimeout = 0;
     uint32_t m_nSentUnit = 0;
     UINT m_nReloadPeriod = 0;

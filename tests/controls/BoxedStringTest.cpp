@@ -1,4 +1,5 @@
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,55 @@ TEST_F(BoxedStringTest, TheClipOfThePassStaysAndStillCuts) {
     m_graphics.FillRectangle(&red, 0, 150, kSize, 10);
     m_graphics.Flush(Gdiplus::FlushIntentionSync);
     EXPECT_EQ(40 * 10, CountPixels(m_bitmap, 0, 0, kSize, kSize, kRed));
+}
+
+// The clip in force when a boxed text is drawn: none, or the rectangles joined into it.
+struct ClipCase {
+    const char* what;
+    std::vector<Gdiplus::Rect> clip;
+    bool shows;   // whether some of the text lies in the clip
+};
+
+TEST_F(BoxedStringTest, TheTextIsCutAtBoxAndClipWhateverTheClipAndTheClipStays) {
+    const ClipCase cases[] = {
+        {"no clip", {}, true},
+        // two strips through "CPU": a clip that is not one rectangle
+        {"two strips", {Gdiplus::Rect(0, 0, 40, kSize), Gdiplus::Rect(45, 0, 10, kSize)}, true},
+        {"a rectangle beside the box", {Gdiplus::Rect(0, 100, kSize, 100)}, false},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        m_graphics.ResetClip();
+        for (size_t k = 0; k < c.clip.size(); ++k)
+            m_graphics.SetClip(c.clip[k], k ? Gdiplus::CombineModeUnion : Gdiplus::CombineModeReplace);
+        auto inClip = [&](int x, int y) {
+            if (c.clip.empty()) return true;
+            for (const Gdiplus::Rect& r : c.clip)
+                if (r.Contains(x, y)) return true;
+            return false;
+        };
+        Draw(kName, kNameBox);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                if (PixelAt(m_bitmap, x, y) != kTeal) continue;
+                (inClip(x, y) && kNameBox.Contains(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y))
+                     ? inside : outside)++;
+            }
+        }
+        EXPECT_EQ(0, outside) << "text outside the box or the clip";
+        EXPECT_EQ(c.shows, inside > 0);
+
+        // The clip afterwards is the one before: a fill over everything covers it exactly.
+        Gdiplus::SolidBrush red{Gdiplus::Color(kRed)};
+        m_graphics.FillRectangle(&red, 0, 0, kSize, kSize);
+        m_graphics.Flush(Gdiplus::FlushIntentionSync);
+        int area = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) area += inClip(x, y) ? 1 : 0;
+        EXPECT_EQ(area, CountPixels(m_bitmap, 0, 0, kSize, kSize, kRed));
+    }
 }
 
 }  // namespace

@@ -253,6 +253,10 @@ def _unescape(text):
                   text.replace('\\"', '"')).replace("\\\\", "\\")
 
 
+# A composition pass begins with a call of its own (no drawing makes it), then sets its clip to
+# the part of the frame it composes; the clips a drawing sets within the pass are no mark.
+PASS_MARK = "GdipSetPageScale ("
+_RE_PASS = re.compile(re.escape(PASS_MARK) + r"(\w+), ")
 _RE_CLIP = re.compile(r"GdipSetClipRect \((\w+), (-?[\d.]+), (-?[\d.]+), (-?[\d.]+), (-?[\d.]+), \d+\)")
 _RE_FLUSH = re.compile(r"GdipFlush \((\w+),")
 # Every picture drawing ends in GdipDrawImagePointsRect: its graphics and picture, then a line
@@ -290,12 +294,13 @@ def parse_gdiplus_trace(lines):
 
 def parse_gdiplus_events(lines):
     """The drawn strings of a trace+gdiplus log, with their font and brush resolved, and the
-    marks of the composition passes between them: ("clip", graphics, (x, y, w, h)) where a
+    marks of the composition passes between them: ("pass", graphics, (x, y, w, h)) where a
     pass begins (the part of the frame it composes) and ("flush", graphics) where it ends, and
     the pictures drawn (DrawnPicture)."""
     families, fonts, brushes = {}, {}, {}
     pending = {}   # per thread: the creation whose result line comes next
     pictures = {}  # per thread: (graphics, picture) whose corners come next
+    beginning = set()  # graphics whose pass began and whose part is not set yet
     drawn = []
     for line in lines:
         m = _RE_PICTURE.search(line)
@@ -308,9 +313,15 @@ def parse_gdiplus_events(lines):
             if picture:
                 drawn.append(DrawnPicture(picture[1], int(float(m.group(1))), int(float(m.group(2))), picture[0]))
             continue
+        m = _RE_PASS.search(line)
+        if m:
+            beginning.add(m.group(1))
+            continue
         m = _RE_CLIP.search(line)
         if m:
-            drawn.append(("clip", m.group(1), tuple(float(v) for v in m.groups()[1:])))
+            if m.group(1) in beginning:
+                beginning.discard(m.group(1))
+                drawn.append(("pass", m.group(1), tuple(float(v) for v in m.groups()[1:])))
             continue
         m = _RE_FLUSH.search(line)
         if m:
@@ -764,9 +775,9 @@ class QorvProgram(Program):
 
     def composed(self):
         """The Frame after each finished composition pass, oldest first. A pass composes the
-        whole frame or a part of the one before it (its clip, which begins the pass; a flush
-        ends it): what it draws with its top-left inside that part replaces what was there,
-        the rest stays."""
+        whole frame or a part of the one before it (its first clip, set after the mark that
+        begins the pass; a flush ends it): what it draws with its top-left inside that part
+        replaces what was there, the rest stays."""
         frames, strings, pictures, current = [], [], [], None
         # The strings as drawn_strings() gives them (a test may add to them), in trace order.
         given = iter(self.drawn_strings())
@@ -776,7 +787,7 @@ class QorvProgram(Program):
             if isinstance(e, (DrawnString, DrawnPicture)):
                 if current and e.graphics == current[0]:
                     current[2].append(e)
-            elif e[0] == "clip":
+            elif e[0] == "pass":
                 current = (e[1], e[2], [])
             elif e[0] == "flush" and current and e[1] == current[0]:
                 x, y, w, h = current[1]

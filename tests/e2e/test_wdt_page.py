@@ -16,6 +16,8 @@ ARGS = None
 SERVICE = None
 TEXT = 0xFF009FB9
 RED = 0xFFFF0000
+# When this run began: a text of the day the watchdog started may be of that day.
+RUN_STARTED = time.time()
 TIME_TEXT = r"\d\d:\d\d:\d\d (Mon|Tue|Wed|Thu|Fri|Sat|Sun),(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d,\d{4}"
 
 # Automatic local login; the watchdog saved running for 30 minutes with reloads.
@@ -245,7 +247,9 @@ class WdtPageTest(WdtPageBase):
                                 what="the event list with the watchdog's start")
         d = started(frame)[-1]
         self.assertRegex(d.text, "^WTD Start Work AT %s$" % TIME_TEXT)
-        self.assertIn(time.strftime("%b %d,%Y"), d.text)
+        # The start fell on the day of the run's beginning or of its end (a run over midnight).
+        days = {time.strftime("%b %d,%Y", time.localtime(t)) for t in (RUN_STARTED, time.time())}
+        self.assertTrue(any(day in d.text for day in days), "%r is of none of %s" % (d.text, sorted(days)))
         # The last of the alarm texts, one line of 30 below the one before it.
         alarms = [a for a in frame if a.x == 40 and a.y in (180, 210, 240) and a.color == RED]
         self.assertEqual(d, alarms[-1])
@@ -433,14 +437,15 @@ class WdtPageTest(WdtPageBase):
 
 class WdtUnconfirmedStartTest(WdtPageBase):
     """The watchdog query at login lost once (the page keeps 255 as its maximum), the board's
-    maximum 100, and an automatic start of 200 s with reloads, which the board refuses."""
-    INI = "[SETUP]\nValue=1\n[WDT]\nValue=200 1 1 1\n"
-    BOARD = ("board wdt present max=100", "fault execmethod SetWDT hr=WBEM_E_FAILED times=1")
+    maximum 5, and an automatic start of 10 s with reloads (every second), which the board
+    refuses."""
+    INI = "[SETUP]\nValue=1\n[WDT]\nValue=10 1 1 1\n"
+    BOARD = ("board wdt present max=5", "fault execmethod SetWDT hr=WBEM_E_FAILED times=1")
 
     def test_start_the_board_refused_is_never_shown_running(self):
         prog = self.prog
         sent = wait_commands(0, 3, "the lost query, the start and a reload")
-        self.assertEqual([(2, 0, 0, "0x80041001"), (0, 200, 0, OK), (1, 200, 0, OK)], sent[:3])
+        self.assertEqual([(2, 0, 0, "0x80041001"), (0, 10, 0, OK), (1, 10, 0, OK)], sent[:3])
         self.assertEqual("no", board()["running"])
         before = len(prog.frames())
         prog.show_page("WDT")

@@ -27,8 +27,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from qorv_e2e import (ROOT, E2EError, QorvProgram, SimConnection, SimService, skip_if_cannot_run,  # noqa: E402
-                      wait_for, wine_env)
+from qorv_e2e import (PASS_MARK, ROOT, E2EError, QorvProgram, SimConnection, SimService,  # noqa: E402
+                      skip_if_cannot_run, wait_for, wine_env)
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -156,8 +156,8 @@ def main():
                                     if toggler else ", idle board")
 
         if args.compose_seconds > 0:
-            def passes():   # each begins with the clip of the part it composes
-                return sum(1 for line in prog.trace_lines() if "GdipSetClipRect (" in line)
+            def passes():   # each begins with its mark
+                return sum(1 for line in prog.trace_lines() if PASS_MARK in line)
             before = (passes(), reads(), time.monotonic())
             time.sleep(args.compose_seconds)
             after = (passes(), reads(), time.monotonic())

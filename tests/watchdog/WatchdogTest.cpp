@@ -225,8 +225,7 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
             EXPECT_EQ(m_host.Count(L"lost with status \"\""), 1);
             EXPECT_EQ(m_host.Captions().back(), c.caption);
         }
-        const bool started = c.command == kStart && c.running;
-        EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
+        EXPECT_EQ(m_startText.Get(), L"earlier start") << "no start was confirmed";
     }
 }
 
@@ -235,8 +234,8 @@ TEST_F(WatchdogTest, LostConnectionOnEachCommand)
 // that may have run, or that the board answered with another status (-1: its watchdog went
 // missing; 1: a timeout above its maximum) or with none, leaves the page in the state that
 // keeps the board from running out unseen: running, reloaded, "Stop" offered, and never shown
-// as running. Afterwards a good reload clears only its own failure text, and the next click
-// stops the watchdog.
+// as running, nor told as started in the event list. Afterwards a good reload clears only its
+// own failure text, and the next click stops the watchdog.
 TEST_F(WatchdogTest, CommandsAndTheAnswersTheyGet)
 {
     const char* const kLacking = "fault execmethod SetWDT mode=lacking:status times=1";
@@ -294,8 +293,8 @@ TEST_F(WatchdogTest, CommandsAndTheAnswersTheyGet)
         if (c.command != kReload) {
             EXPECT_EQ(m_host.Captions().back(), c.running ? L"Stop" : L"Start");
         }
-        const bool started = c.command == kStart && c.running;
-        EXPECT_EQ(m_startText.Get(), started ? kStartedText : L"earlier start");
+        const bool confirmed = c.command == kStart && std::wstring(c.text) == L"WDT is Running";
+        EXPECT_EQ(m_startText.Get(), confirmed ? kStartedText : L"earlier start");
         if (!c.running)
             continue;
         Sim("board wdt present");
@@ -422,6 +421,7 @@ TEST_F(WatchdogTest, StartTheBoardDidNotConfirmIsNotShownRunning)
     EXPECT_EQ(Sent().back(), Command(0, 200, 0));
     EXPECT_EQ(Wdt("running"), "no");
     EXPECT_EQ(State(), L"Start Not Confirmed.");
+    EXPECT_TRUE(m_startText.IsEmpty()) << "the event list tells of no start";
     EXPECT_EQ(m_running, TRUE);
     EXPECT_EQ(m_host.Captions().back(), L"Stop");
     EXPECT_EQ(m_host.timerPeriod, 20000u);
@@ -431,6 +431,92 @@ TEST_F(WatchdogTest, StartTheBoardDidNotConfirmIsNotShownRunning)
     Click();
     EXPECT_EQ(Sent().back(), Command(0, 0, 0));
     EXPECT_EQ(State(), L"WDT is Stopped");
+}
+
+// A start whose timeout is 0 sends a stop and is judged as one: only a status of 0 shows the
+// watchdog stopped. Otherwise the board may run on: the page counts it as running with
+// "Stop WTD Fail.", goes on reloading what its last start sent (nothing when it had none), and
+// the next click, or the reconnection after a lost connection, sends the stop again.
+TEST_F(WatchdogTest, StartWithTimeoutZeroIsJudgedAsAStop)
+{
+    const char* const kLacking = "fault execmethod SetWDT mode=lacking:status times=1";
+    const char* const kLost = "fault execmethod SetWDT hr=RPC_S_CALL_FAILED times=1";
+    const struct {
+        bool wasRunning;     // restarted with the field at 0 (20 s running), else a click while stopped
+        const char* fault;   // nullptr: answered with a status of 0
+    } cases[] = {
+        {false, nullptr},
+        {true, nullptr},
+        {false, "board wdt absent"},
+        {true, "board wdt absent"},
+        {false, kLacking},
+        {true, kLacking},
+        {true, "fault execmethod SetWDT mode=noout times=1"},
+        {true, "fault execmethod SetWDT hr=WBEM_E_FAILED times=1"},
+        {false, "fault getmethod SetWDT hr=E_FAIL times=1"},
+        {false, kLost},
+        {true, kLost},
+        {true, "fault getmethod SetWDT hr=RPC_S_CALL_FAILED times=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wasRunning ? "restart" : "click") + ", " + (c.fault ? c.fault : "status 0"));
+        Fresh();
+        if (c.wasRunning)
+            StartRunning(L"20", false, true);
+        else
+            Prepare(L"", true, true);
+        m_startText.Set(L"earlier start");
+        if (c.fault)
+            Sim(c.fault);
+        if (c.wasRunning) {
+            m_host.SetTimeoutText(L"0");
+            Dog().StartPolling();
+            Dog().WaitForCommands();
+        } else {
+            Click();
+        }
+        // What went out, answered or not: a stop with the unit.
+        EXPECT_EQ(Command(m_command.Id, m_command.Value1, m_command.Value2), Command(0, 0, c.wasRunning ? 0 : 1));
+        EXPECT_EQ(m_startText.Get(), L"earlier start");
+        const bool offline = !m_wmi.IsConnected();
+        EXPECT_EQ(m_status.Get(), offline ? L"Server is OFF Line" : L"");
+        if (!c.fault) {
+            EXPECT_EQ(State(), L"WDT is Stopped");
+            EXPECT_EQ(m_running, FALSE);
+            EXPECT_EQ(m_host.Captions().back(), L"Start");
+            EXPECT_TRUE(m_host.inputsEnabled);
+            EXPECT_EQ(m_host.timerPeriod, 0u);
+            continue;
+        }
+        EXPECT_EQ(State(), L"Stop WTD Fail.");
+        EXPECT_EQ(m_running, TRUE);
+        EXPECT_EQ(m_host.Captions().back(), L"Stop");
+        EXPECT_FALSE(m_host.inputsEnabled);
+        EXPECT_EQ(m_host.timerPeriod, c.wasRunning ? 2000u : 0u);
+        Sim("board wdt present");
+        if (offline) {
+            ASSERT_EQ(m_wmi.Connect(L"", L"", L""), WMI_OK);
+            m_status.Clear();
+        }
+        // What a tick sends meanwhile: the running start's reload, or nothing.
+        const size_t ticked = Sent().size();
+        Dog().Reload();
+        EXPECT_EQ(SentSince(ticked), c.wasRunning ? std::vector<Command>{Command(1, 20, 0)} : std::vector<Command>());
+        const size_t again = Sent().size();
+        if (offline) {
+            Dog().StartPolling();
+            Dog().WaitForCommands();
+        } else {
+            Click();
+        }
+        EXPECT_EQ(SentSince(again), std::vector<Command>{Command(0, 0, 0)}) << "the stop again, never a start";
+        EXPECT_EQ(State(), L"WDT is Stopped");
+        EXPECT_EQ(m_running, FALSE);
+        EXPECT_EQ(m_host.Captions().back(), L"Start");
+        EXPECT_EQ(m_host.timerPeriod, 0u);
+        EXPECT_EQ(Wdt("running"), "no");
+        EXPECT_EQ(Wdt("starts"), c.wasRunning ? "1" : "0");
+    }
 }
 
 // A start that lost the connection inside the firmware call may have armed the watchdog:

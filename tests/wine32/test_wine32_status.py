@@ -3,9 +3,11 @@ wrapper that passes it on (scripts/wine-run, ctest's emulator; the end-to-end be
 skip_if_cannot_run), with stand-in loaders. Only a loader that the kernel refuses to execute
 (exec format error, as a kernel without 32-bit code refuses the real one) makes a skip (77);
 a loader that is missing, cannot be executed, lacks its runtime or fails is a failure (1).
+Also what wine-run hands on: the program's output, which ends when the program does.
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -119,6 +121,36 @@ class Wine32StatusTest(unittest.TestCase):
         # where the loader runs, the program is handed to it
         out = self.run_with("runs", [os.path.join(SCRIPTS, "wine-run"), self.exe, "--gtest_brief=1"])
         self.assertEqual("ran: %s --gtest_brief=1" % self.exe, out.stdout.strip())
+
+    def test_output_ends_with_the_program(self):
+        """The Wine server, and Wine's own processes that the first program of a session starts,
+        keep that program's standard error open for as long as any program of the prefix runs:
+        ctest, which reads a test's output to its end, would wait for them (a test that passed
+        then timed out). wine-run's output ends with the program and still carries all of it."""
+        left = os.path.join(self.dir, "left.pid")
+        loader = os.path.join(self.dir, "leaves-a-server")
+        with open(loader, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "[ \"$1\" = --version ] && { echo wine-8.0; exit 0; }\n"
+                    "# as the Wine server: standard input and output on /dev/null, standard error kept\n"
+                    "sleep 600 </dev/null >/dev/null &\n"
+                    "echo $! >\"%s\"\n"
+                    "echo \"ran: $*\"\n"
+                    "echo \"complained\" >&2\n"
+                    "exit 3\n" % left)
+        os.chmod(loader, 0o755)
+        env = dict(os.environ, QORV_WINE32=loader, QORV_WINEPREFIX=self.prefix)
+        proc = subprocess.Popen([os.path.join(SCRIPTS, "wine-run"), self.exe], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            out, err = proc.communicate(timeout=30)
+        finally:
+            proc.kill()
+            proc.wait()
+            if os.path.exists(left):
+                with open(left) as f:
+                    os.kill(int(f.read()), signal.SIGKILL)
+        self.assertEqual(("ran: %s" % self.exe, "complained", 3), (out.strip(), err.strip(), proc.returncode))
 
     def test_end_to_end_bed(self):
         check = ("import sys; sys.path.insert(0, sys.argv[1]); import qorv_e2e; "
