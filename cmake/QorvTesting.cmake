@@ -3,6 +3,12 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# The test framework and the tests' own sources are compiled with light optimisation: they
+# build in about half the time, and the code under test keeps the build type's.
+set(QORV_TEST_OPTIMISATION -O1)
+foreach(lib gtest gtest_main gmock gmock_main)
+  target_compile_options(${lib} PRIVATE ${QORV_TEST_OPTIMISATION})
+endforeach()
 
 # qorv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [SKIPPABLE] [DESK])
 # One ctest entry per test program; ctest runs it through Wine (the toolchain's emulator).
@@ -18,6 +24,7 @@ function(qorv_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  target_compile_options(${name} PRIVATE ${QORV_TEST_OPTIMISATION})
   if(T_DESK)
     add_test(NAME ${name} COMMAND ${QORV_DESK} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}> --gtest_brief=1)
     qorv_desk_test(${name})
