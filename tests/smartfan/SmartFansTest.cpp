@@ -94,6 +94,11 @@ public:
     }
     void SetSetCaption(const wchar_t* c) override
     {
+        if (onSetThreadCaption && ::GetCurrentThreadId() != pageThread) {
+            const std::function<void()> hook = onSetThreadCaption;
+            onSetThreadCaption = nullptr;
+            hook();
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         caption = c;
         captions.push_back(c);
@@ -203,9 +208,10 @@ public:
     std::map<UINT, bool> radioShown{{kAuto, true}, {kManual, true}};
     bool listShown = false;
     bool refuseThreads = false;
-    // Runs once, when a "Set" thread asks for a frame (set it before the "Set" that starts
-    // the thread).
+    // Run once, when a "Set" thread asks for a frame or writes a caption (set them before the
+    // "Set" that starts the thread).
     std::function<void()> onSetThreadRedraw;
+    std::function<void()> onSetThreadCaption;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
     // The thread that stands for the page's own: the test's, unless a test hands it on.
@@ -863,47 +869,88 @@ TEST_F(SmartFansTest, PressesDuringASetAreQueuedAndSentByTheSameThreadOneAtATime
     EXPECT_EQ(SetValuesSent().size(), 3u);
 }
 
+// A press of "Set" from a thread that stands for the page's own (the test's waits meanwhile).
+struct PressFromAnotherThread {
+    CFakeFanHost* host;
+    CSmartFans* fans;
+    DWORD pageThread;
+
+    static DWORD WINAPI Run(LPVOID self)
+    {
+        auto* press = static_cast<PressFromAnotherThread*>(self);
+        press->host->pageThread = ::GetCurrentThreadId();
+        press->fans->Set();
+        press->host->pageThread = press->pageThread;
+        return 0;
+    }
+};
+
 TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
 {
-    CSmartFans& fans = Start();
-    // The first "Set" has been sent and shown as ended; its thread asks for a frame and waits
-    // there. It has not ended yet, so a press now is queued for it: from that press's "Setting"
-    // on, the caption may read "Set" only once, when the queued request has been sent.
-    HANDLE atRedraw = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE goOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_host->onSetThreadRedraw = [atRedraw, goOn] {
-        ::SetEvent(atRedraw);
-        ::WaitForSingleObject(goOn, INFINITE);
-    };
-    // Whatever fails, the thread goes on.
-    struct Release {
-        HANDLE atRedraw, goOn;
-        ~Release()
-        {
-            ::SetEvent(goOn);
-            ::CloseHandle(goOn);
-            ::CloseHandle(atRedraw);
+    // The first "Set" has been sent; its thread is paused as it ends: while it writes "Set", or
+    // once it has and asks for a frame. It has not ended, so a press now is queued for it: from
+    // that press's "Setting" on, the caption may read "Set" only once, when the queued request
+    // has been sent.
+    for (const bool atCaption : {true, false}) {
+        SCOPED_TRACE(atCaption ? "paused writing Set" : "paused asking for a frame");
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        CSmartFans& fans = Start();
+        PressFromAnotherThread press{m_host, &fans, ::GetCurrentThreadId()};
+        HANDLE presser = ::CreateThread(nullptr, 0, PressFromAnotherThread::Run, &press, CREATE_SUSPENDED, nullptr);
+        ASSERT_NE(presser, nullptr);
+        HANDLE paused = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE goOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        // Whatever fails, the threads go on and end.
+        struct Release {
+            HANDLE presser, paused, goOn;
+            ~Release()
+            {
+                ::SetEvent(goOn);
+                ::ResumeThread(presser);
+                ::WaitForSingleObject(presser, INFINITE);
+                ::CloseHandle(presser);
+                ::CloseHandle(goOn);
+                ::CloseHandle(paused);
+            }
+        } release{presser, paused, goOn};
+        const std::function<void()> pause = [paused, goOn] {
+            ::SetEvent(paused);
+            ::WaitForSingleObject(goOn, INFINITE);
+        };
+        if (atCaption) {
+            m_host->onSetThreadCaption = pause;
+            // Then, with "Set" written, it goes on once the press has been made.
+            m_host->onSetThreadRedraw = [presser] { ::WaitForSingleObject(presser, INFINITE); };
+        } else {
+            m_host->onSetThreadRedraw = pause;
         }
-    } release{atRedraw, goOn};
-    m_host->text[0] = L"31";
-    fans.Set();
-    ASSERT_EQ(::WaitForSingleObject(atRedraw, 20000), WAIT_OBJECT_0);
-    ASSERT_EQ(m_host->Caption(), L"Set");
-    const size_t pressedAt = m_host->Captions().size();
-    Sim("hold execmethod SetValue");
-    m_host->text[0] = L"32";
-    fans.Set();
-    EXPECT_EQ(m_host->threads.size(), 1u) << "queued for the running thread";
-    ::SetEvent(goOn);
-    ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
-    EXPECT_EQ(m_host->Caption(), L"Setting") << "while the queued request is sent";
-    Sim("release execmethod SetValue");
-    ASSERT_TRUE(m_host->WaitSets());
-    const std::vector<std::wstring> captions = m_host->Captions();
-    EXPECT_EQ(std::vector<std::wstring>(captions.begin() + pressedAt, captions.end()),
-              (std::vector<std::wstring>{L"Setting", L"Set"}))
-        << testing::PrintToString(captions);
-    EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
+        m_host->text[0] = L"31";
+        fans.Set();
+        ASSERT_EQ(::WaitForSingleObject(paused, 20000), WAIT_OBJECT_0);
+        const size_t pressedAt = m_host->Captions().size();
+        Sim("hold execmethod SetValue");
+        m_host->text[0] = L"32";
+        ::ResumeThread(presser);
+        if (atCaption) {
+            // The thread may still hold what keeps a press from being queued unseen: the press
+            // then waits for it, and this wait ends at its bound.
+            ::WaitForSingleObject(presser, 1000);
+        } else {
+            ASSERT_EQ(::WaitForSingleObject(presser, 20000), WAIT_OBJECT_0);
+        }
+        ::SetEvent(goOn);
+        ASSERT_EQ(::WaitForSingleObject(presser, 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(m_host->threads.size(), 1u) << "queued for the running thread";
+        ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
+        EXPECT_EQ(m_host->Caption(), L"Setting") << "while the queued request is sent";
+        Sim("release execmethod SetValue");
+        ASSERT_TRUE(m_host->WaitSets());
+        const std::vector<std::wstring> captions = m_host->Captions();
+        const auto pressed = std::find(captions.begin() + pressedAt, captions.end(), L"Setting");
+        EXPECT_EQ(std::vector<std::wstring>(pressed, captions.end()), (std::vector<std::wstring>{L"Setting", L"Set"}))
+            << testing::PrintToString(captions);
+        EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
+    }
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)
