@@ -222,16 +222,17 @@ Filler IntFiller(const wchar_t* paramName, uint32_t value)
     };
 }
 
-// Reads Value1, Value2 and status from "pack" into the record; Id stays.
-Reader ValueReader(ObjectValue* value)
+// Reads Value1, Value2 and status from "pack" into the record; Id stays. `given`, when asked
+// for, says whether the pack had a status.
+Reader ValueReader(ObjectValue* value, bool* given = nullptr)
 {
-    return [value](IWbemClassObject* out) -> WmiResult {
+    return [value, given](IWbemClassObject* out) -> WmiResult {
         CComRef<IWbemClassObject> pack;
         if (ReadPack(out, pack) != WMI_OK)
             return WMI_EXEC_FAILED;
         value->Value1 = static_cast<uint32_t>(ReadInt(pack.Get(), L"Value1"));
         value->Value2 = static_cast<uint32_t>(ReadInt(pack.Get(), L"Value2"));
-        value->status = ReadInt(pack.Get(), L"status");
+        value->status = ReadInt(pack.Get(), L"status", given);
         return WMI_OK;
     };
 }
@@ -281,9 +282,12 @@ WmiResult FirmwareGetObjectIDInfo(const FirmwareTarget& t, CExecGate& gate, uint
     });
 }
 
-WmiResult FirmwareGetValue(const FirmwareTarget& t, CExecGate& gate, uint32_t id, ObjectValue* value)
+WmiResult FirmwareGetValue(const FirmwareTarget& t, CExecGate& gate, uint32_t id, ObjectValue* value,
+                           bool* statusGiven)
 {
-    return ExecFirmwareMethod(t, gate, L"GetValue", IntFiller(L"ID", id), ValueReader(value));
+    if (statusGiven)
+        *statusGiven = false;
+    return ExecFirmwareMethod(t, gate, L"GetValue", IntFiller(L"ID", id), ValueReader(value, statusGiven));
 }
 
 WmiResult FirmwareSetValue(const FirmwareTarget& t, CExecGate& gate, ObjectValue* value)

@@ -39,10 +39,11 @@ public:
 // flag: the caller tests its own before and clears it on 17.
 WmiResult FirmwareGetObjectID(const FirmwareTarget& t, CExecGate& gate, uint32_t kind, ObjectIdList* list);
 WmiResult FirmwareGetObjectIDInfo(const FirmwareTarget& t, CExecGate& gate, uint32_t id, ObjectIdInfo* info);
-WmiResult FirmwareGetValue(const FirmwareTarget& t, CExecGate& gate, uint32_t id, ObjectValue* value);
-WmiResult FirmwareSetValue(const FirmwareTarget& t, CExecGate& gate, ObjectValue* value);
 // `statusGiven`, when asked for, is set only when the answer carried "status" as an integer: a
-// missing status reads as 0 in the record, which is no confirmation.
+// missing status reads as 0 in the record, which is no confirmation (GetValue: no reading).
+WmiResult FirmwareGetValue(const FirmwareTarget& t, CExecGate& gate, uint32_t id, ObjectValue* value,
+                           bool* statusGiven = nullptr);
+WmiResult FirmwareSetValue(const FirmwareTarget& t, CExecGate& gate, ObjectValue* value);
 WmiResult FirmwareSetWDT(const FirmwareTarget& t, CExecGate& gate, ObjectValue* value, bool* statusGiven = nullptr);
 WmiResult FirmwareSetDIO(const FirmwareTarget& t, CExecGate& gate, uint32_t data, ObjectValue* value);
 // "BIOSBEEP": no parameters; 0, 6, 8 (gate refused) or 17.

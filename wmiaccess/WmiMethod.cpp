@@ -216,9 +216,12 @@ WmiResult CWmiMethod::GetObjectIDInfo(uint32_t id, ObjectIdInfo* info)
     return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareGetObjectIDInfo(t, g, id, info); });
 }
 
-WmiResult CWmiMethod::GetValue(uint32_t id, ObjectValue* value)
+WmiResult CWmiMethod::GetValue(uint32_t id, ObjectValue* value, bool* statusGiven)
 {
-    return RunFirmwareCall([&](const FirmwareTarget& t, CExecGate& g) { return FirmwareGetValue(t, g, id, value); });
+    if (statusGiven)
+        *statusGiven = false;
+    return RunFirmwareCall(
+        [&](const FirmwareTarget& t, CExecGate& g) { return FirmwareGetValue(t, g, id, value, statusGiven); });
 }
 
 WmiResult CWmiMethod::SetValue(ObjectValue* value)

@@ -39,11 +39,13 @@ public:
 
     WmiResult GetObjectID(uint32_t kind, ObjectIdList* list);
     WmiResult GetObjectIDInfo(uint32_t id, ObjectIdInfo* info);
-    WmiResult GetValue(uint32_t id, ObjectValue* value);
+    // `statusGiven`, when given, tells whether the answer carried a status (one without reads
+    // as 0 in the record).
+    WmiResult GetValue(uint32_t id, ObjectValue* value, bool* statusGiven = nullptr);
     WmiResult SetValue(ObjectValue* value);
     // `executed`, when given, tells whether the firmware method itself was called: a call
-    // that failed then (6, or 17) may have taken effect on the board. `statusGiven`, when
-    // given, whether the answer carried a status (one without reads as 0 in the record).
+    // that failed then (6, or 17) may have taken effect on the board. `statusGiven` as for
+    // GetValue.
     WmiResult SetWDT(ObjectValue* value, bool* executed = nullptr, bool* statusGiven = nullptr);
     WmiResult SetDIO(uint32_t data, ObjectValue* value);
     // The beeper's "BIOSBEEP": never changes the connected flag.

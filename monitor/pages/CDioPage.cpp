@@ -33,7 +33,7 @@ public:
             box->SetCheck(checked);
     }
     unsigned PollTimerSets() override { return m_page.PollTimerSets(); }
-    void OnConnectionLost(unsigned setsBefore) override { m_page.ReportConnectionLost(setsBefore); }
+    void OnConnectionLost(unsigned setsBefore) override { m_page.TellConnectionLost(setsBefore); }
     void RequestRedraw() override { RequestLayerPaint(); }
     bool IsStopping() override { return m_page.StopRequested() != FALSE; }
     std::unique_lock<std::mutex> LockRecords() override { return m_page.LockRecords(); }

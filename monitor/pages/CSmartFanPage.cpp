@@ -74,6 +74,7 @@ public:
     }
 
     void SetSetCaption(const wchar_t* caption) override { m_page.m_btnSet.SetCaption(caption); }
+    void ShowFanRead(int fan) override { m_page.SendToPage(kFanReadRequest, static_cast<WPARAM>(fan)); }
     void OnConnectionLost() override
     {
         if (HWND main = CWinApp::GetMainHwnd())
@@ -98,6 +99,7 @@ BEGIN_MESSAGE_MAP(CSmartFanPage, Cpage)
     ON_BN_CLICKED(CSmartFans::kSetId, OnBnClickedSet)
     ON_COMMAND_RANGE(CSmartFans::kFanButtonId, CSmartFans::kFanButtonId + CSmartFans::kMaxFans - 1, OnBnClickedFan)
     ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(kFanReadRequest, OnFanReadRequest)
 END_MESSAGE_MAP()
 
 CSmartFanPage::CSmartFanPage() : m_pHost(new Host(*this))
@@ -126,6 +128,12 @@ void CSmartFanPage::SaveSettings() { m_pFans->SaveSettings(); }
 void CSmartFanPage::LoadSettings() { m_pFans->LoadSettings(); }
 void CSmartFanPage::OnBnClickedSet() { m_pFans->Set(); }
 void CSmartFanPage::OnBnClickedFan(UINT id) { m_pFans->SelectFan(static_cast<int>(id - CSmartFans::kFanButtonId)); }
+
+LRESULT CSmartFanPage::OnFanReadRequest(WPARAM fan, LPARAM)
+{
+    m_pFans->OnFanRead(static_cast<int>(fan));
+    return 0;
+}
 
 DWORD WINAPI CSmartFanPage::SetThreadProc(LPVOID page)
 {

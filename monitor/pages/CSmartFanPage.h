@@ -34,6 +34,8 @@ public:
 
     // The one-shot thread of "Set" (its argument is the page).
     static DWORD WINAPI SetThreadProc(LPVOID page);
+    // From the "Set" thread: it has read fan wParam, which was unread.
+    static constexpr UINT kFanReadRequest = WM_APP + 0x11C;
 
     CSmartFans& Fans() { return *m_pFans; }
 
@@ -49,6 +51,7 @@ protected:
     void OnBnClickedFan(UINT id);
     void OnBnClickedSet();
     void OnLButtonDown(UINT flags, CPoint point);
+    LRESULT OnFanReadRequest(WPARAM fan, LPARAM);
 
     DECLARE_MESSAGE_MAP()
 

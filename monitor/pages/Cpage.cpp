@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "CSkinCache.h"
+#include "ConnectionLoss.h"
 #include "RenderState.h"
 #include "SkinControl.h"
 #include "StatusText.h"
@@ -222,14 +223,17 @@ LRESULT Cpage::OnPollTimerStopUnlessSet(WPARAM sets, LPARAM) {
     return 0;
 }
 
-void Cpage::ReportConnectionLost(unsigned setsBefore) {
-    g_szStatus.Set(L"Server is OFF Line");
+void Cpage::TellConnectionLost(unsigned setsBefore) {
     if (HWND main = MainWindow()) ::SendMessageW(main, WM_CONNECTION_LOST, 0, 0);
     StopPollTimerUnlessSetSince(setsBefore);
 }
 
+void Cpage::ReportConnectionLost(unsigned setsBefore) {
+    ReportConnectionLoss(g_szStatus, [&] { TellConnectionLost(setsBefore); });
+}
+
 BOOL Cpage::CheckResult(WmiResult result, BOOL goodStatus, unsigned setsBefore) {
-    if (result == WMI_NOT_CONNECTED || result == WMI_CONNECTION_LOST) {
+    if (IsConnectionLoss(result)) {
         ReportConnectionLost(setsBefore);
         return TRUE;
     }

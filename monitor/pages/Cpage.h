@@ -89,6 +89,8 @@ public:
     // The offline handling alone (the three steps above). A reconnection may end while the
     // call runs or right after it: the polling it restarted keeps its timer.
     void ReportConnectionLost(unsigned setsBefore);
+    // Its last two steps, for a poll that has put the status text itself.
+    void TellConnectionLost(unsigned setsBefore);
 
     // Draws a picture at its own size with its top-left corner at (x, y); nothing without one.
     static void DrawPicture(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "ConnectionLoss.h"
 #include "SettingsFile.h"
 #include "SkinControl.h"
 
 namespace {
 
-const wchar_t kOffline[] = L"Server is OFF Line";
 const wchar_t kSection[] = L"DIO";
 const wchar_t kValueKey[] = L"Value";
 
@@ -23,8 +23,6 @@ int LineCount(uint32_t word) { return static_cast<int>(word >> 25); }
 
 // Bits 0 to count - 1 (count 0 to 24).
 uint32_t LowBits(int count) { return (1u << count) - 1; }
-
-bool IsConnectionLoss(WmiResult r) { return r == WMI_CONNECTION_LOST || r == WMI_NOT_CONNECTED; }
 
 }  // namespace
 
@@ -104,9 +102,8 @@ void CDioPins::Poll()
         // Status -1 (no digital I/O) leaves the text as it is.
         if (read.status != -1)
             m_status.Clear();
-    } else if (IsConnectionLoss(r)) {
-        m_status.Set(kOffline);
-        m_host.OnConnectionLost(sets);
+    } else {
+        ReportIfConnectionLoss(r, m_status, [&] { m_host.OnConnectionLost(sets); });
     }
 
     // After a failed read the record still holds the previous one.

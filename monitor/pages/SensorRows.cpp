@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ConnectionLoss.h"
 #include "DecimalText.h"
 #include "ObjectName.h"
 #include "PageState.h"
@@ -13,15 +14,9 @@ const wchar_t CSensorRows::kTimeFormat[] = L"%H:%M:%S %a,%b %d,%Y";
 
 namespace {
 
-const wchar_t kOffline[] = L"Server is OFF Line";
 const wchar_t kValueKey[] = L"Value";
 
 enum Field { kHighField, kLowField, kAlertField };
-
-bool IsConnectionLoss(WmiResult r)
-{
-    return r == WMI_CONNECTION_LOST || r == WMI_NOT_CONNECTED;
-}
 
 }  // namespace
 
@@ -126,11 +121,8 @@ void CSensorRows::Poll()
         // Before the call: a reconnection may end while it runs or right after it.
         const unsigned sets = m_host.PollTimerSets();
         const WmiResult r = m_env.wmi->GetValue(m_records.idList->ids[i], &value);
-        if (IsConnectionLoss(r)) {
-            m_env.status->Set(kOffline);
-            m_host.OnConnectionLost(sets);
+        if (ReportIfConnectionLoss(r, *m_env.status, [&] { m_host.OnConnectionLost(sets); }))
             break;
-        }
         if (r == WMI_OK && value.status == 0)
             m_env.status->Clear();
 

@@ -1,6 +1,7 @@
 // What the smart fan logic needs from the page that shows it: the number edits, the two
 // radios, the fan list, the "Set" caption, the reactions to a lost connection and to a changed
-// look, the "Set" thread and the lock that keeps a drawing pass off half-written records.
+// look, the "Set" thread, the way back to the page's own thread and the lock that keeps a
+// drawing pass off half-written records.
 #pragma once
 
 #include <winsock2.h>
@@ -29,6 +30,8 @@ public:
 
     // --- Any thread -------------------------------------------------------------------------
     virtual void SetSetCaption(const wchar_t* caption) = 0;
+    // The page's own thread runs CSmartFans::OnFanRead(fan); returns once it has.
+    virtual void ShowFanRead(int fan) = 0;
     // Called after "Server is OFF Line" is in the status text: tell the main window.
     virtual void OnConnectionLost() = 0;
     // Ask the main window to draw the page again.

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "ClassLib.h"
+#include "ConnectionLoss.h"
 #include "DecimalText.h"
 #include "ObjectName.h"
 #include "SettingsFile.h"
@@ -13,7 +14,6 @@ using namespace WMIACCESS::Packing;
 
 namespace {
 
-const wchar_t kOffline[] = L"Server is OFF Line";
 const wchar_t kSection[] = L"SmartFan";
 const wchar_t kSetCaption[] = L"Set";
 const wchar_t kSettingCaption[] = L"Setting";
@@ -73,15 +73,25 @@ ObjectValue CSmartFans::RecordOf(int fan)
     return m_records.value[fan];
 }
 
-WmiResult CSmartFans::ReadFan(int fan, uint32_t id)
+WmiResult CSmartFans::ReadFan(int fan, uint32_t id, bool unreadOnly, bool* taken)
 {
+    if (taken)
+        *taken = false;
     ObjectValue value = RecordOf(fan);
-    const WmiResult r = m_env.wmi->GetValue(id, &value);
+    bool statusGiven = false;
+    const WmiResult r = m_env.wmi->GetValue(id, &value, &statusGiven);
     if (r != WMI_OK)
         return r;
+    // A status read as 0 would pass for the SIO layout, automatic, both modes.
+    if (!statusGiven)
+        return WMI_EXEC_FAILED;
     auto hold = m_host.LockRecords();
+    if (unreadOnly && m_bRead[fan])
+        return r;
     m_records.value[fan] = value;
     m_bRead[fan] = true;
+    if (taken)
+        *taken = true;
     return r;
 }
 
@@ -91,9 +101,11 @@ bool CSmartFans::IsRead(int fan)
     return m_bRead[fan];
 }
 
-WmiResult CSmartFans::ReadIfUnread(int fan)
+WmiResult CSmartFans::ReadIfUnread(int fan, bool* taken)
 {
-    return IsRead(fan) ? WMI_OK : ReadFan(fan, m_records.idList->ids[fan]);
+    if (taken)
+        *taken = false;
+    return IsRead(fan) ? WMI_OK : ReadFan(fan, m_records.idList->ids[fan], true, taken);
 }
 
 void CSmartFans::ReadFans()
@@ -197,26 +209,30 @@ void CSmartFans::SelectFan(int fan)
         return;
     m_nSel = fan;
     m_host.ShowFanButtons(false);
-    ReadIfUnread(fan);
     ShowFan(fan);
+    if (!IsRead(fan))
+        Queue(SetRequest{fan, m_records.idList->ids[fan], false, ObjectValue{}}, false);
     m_bListOpen = !m_bListOpen;
+}
+
+void CSmartFans::OnFanRead(int fan)
+{
+    if (fan == m_nSel)
+        ShowFan(fan);
 }
 
 void CSmartFans::Set()
 {
     if (Count() == 0)
         return;
+    const uint32_t id = m_records.idList->ids[m_nSel];
     if (!IsRead(m_nSel)) {
-        // Nothing to pack for a fan whose modes are unknown: it is read, and shown if it
-        // answers; the next press sends.
-        const WmiResult r = ReadIfUnread(m_nSel);
-        if (r == WMI_OK)
-            ShowFan(m_nSel);
-        else
-            ReportLostConnection(r);
+        // Nothing to pack for a fan whose modes are unknown: the thread reads it, and the page
+        // shows it if it answers; the next press sends.
+        Queue(SetRequest{m_nSel, id, false, ObjectValue{}}, true);
         return;
     }
-    SetRequest request{m_nSel, m_records.idList->ids[m_nSel], RecordOf(m_nSel)};
+    SetRequest request{m_nSel, id, true, RecordOf(m_nSel)};
     ObjectValue& r = request.record;
     if (m_host.IsRadioChecked(kAutoId)) {
         uint32_t row[kEditCount];
@@ -229,24 +245,34 @@ void CSmartFans::Set()
         r.Id = SmartFanSetId(request.id, true);
         r.Value1 = EditNumber(m_host.GetEditText(0)) & 0xFFu;
     }
+    Queue(request, true);
+}
+
+void CSmartFans::Queue(const SetRequest& request, bool pressed)
+{
     {
         // The caption changes under the lock, so that it never reads "Set" while a request is
         // still to be sent.
         std::lock_guard<std::mutex> hold(m_setLock);
-        m_host.SetSetCaption(kSettingCaption);
-        m_setRequest = request;
-        if (m_bSetRunning) {
+        if (pressed)
+            m_host.SetSetCaption(kSettingCaption);
+        if (request.send) {
+            m_setRequest = request;
             m_bSetPending = true;
-            return;
+        } else {
+            m_nReadsPending |= 1u << request.fan;
         }
+        if (m_bSetRunning)
+            return;
         m_bSetRunning = true;
-        m_bSetPending = false;
     }
     if (m_host.StartSetThread())
         return;
     {
         std::lock_guard<std::mutex> hold(m_setLock);
         m_bSetRunning = false;
+        m_bSetPending = false;
+        m_nReadsPending = 0;
         m_host.SetSetCaption(kSetCaption);
     }
     m_host.RequestRedraw();
@@ -254,39 +280,47 @@ void CSmartFans::Set()
 
 bool CSmartFans::TakePendingLocked(SetRequest& request)
 {
-    if (!m_bSetPending)
-        return false;
-    request = m_setRequest;
-    m_bSetPending = false;
-    return true;
+    if (m_bSetPending) {
+        request = m_setRequest;
+        m_bSetPending = false;
+        return true;
+    }
+    for (int fan = 0; fan < kMaxFans; ++fan) {
+        if ((m_nReadsPending >> fan) & 1) {
+            m_nReadsPending &= ~(1u << fan);
+            request = SetRequest{fan, m_records.idList->ids[fan], false, ObjectValue{}};
+            return true;
+        }
+    }
+    return false;
 }
 
 DWORD CSmartFans::RunSetThread()
 {
     SetRequest request;
-    {
-        std::lock_guard<std::mutex> hold(m_setLock);
-        request = m_setRequest;
-        m_bSetPending = false;
-    }
     for (;;) {
-        Send(request);
+        {
+            // Once the flag is clear the thread touches nothing of the page any more.
+            std::lock_guard<std::mutex> hold(m_setLock);
+            if (!TakePendingLocked(request)) {
+                m_bSetRunning = false;
+                return 0;
+            }
+        }
+        if (request.send)
+            Send(request);
+        else
+            ReadForPage(request.fan);
         {
             // Under the lock, as a press sets "Setting": a press queued from here on sets it
-            // after this, so the caption reads "Set" only while nothing waits to be sent.
+            // after this, so the caption reads "Set" only while nothing waits.
             std::lock_guard<std::mutex> hold(m_setLock);
-            if (TakePendingLocked(request))
+            if (m_bSetPending || m_nReadsPending)
                 continue;
             m_host.SetSetCaption(kSetCaption);
         }
+        // A press during the redraw is still taken by this thread.
         m_host.RequestRedraw();
-        // A press during the redraw is still taken by this thread; once the flag is clear the
-        // thread touches nothing of the page any more.
-        std::lock_guard<std::mutex> hold(m_setLock);
-        if (!TakePendingLocked(request)) {
-            m_bSetRunning = false;
-            return 0;
-        }
     }
 }
 
@@ -296,20 +330,28 @@ void CSmartFans::Send(const SetRequest& request)
         return;
     ObjectValue command = request.record;
     const WmiResult res = m_env.wmi->SetValue(&command);
-    if (ReportLostConnection(res) || res != WMI_OK || m_host.IsStopping())
+    if (ReportIfLost(res) || res != WMI_OK || m_host.IsStopping())
         return;
     // The fan's own record changes only through a reading: the command's status, or a failed
     // reading back, never takes the place of the layout and mode bits.
     ReadFan(request.fan, request.id);
 }
 
-bool CSmartFans::ReportLostConnection(WmiResult r)
+void CSmartFans::ReadForPage(int fan)
 {
-    if (r != WMI_NOT_CONNECTED && r != WMI_CONNECTION_LOST)
-        return false;
-    m_env.status->Set(kOffline);
-    m_host.OnConnectionLost();
-    return true;
+    if (m_host.IsStopping())
+        return;
+    bool taken = false;
+    const WmiResult r = ReadIfUnread(fan, &taken);
+    if (!taken)
+        ReportIfLost(r);
+    else if (!m_host.IsStopping())
+        m_host.ShowFanRead(fan);
+}
+
+bool CSmartFans::ReportIfLost(WmiResult r)
+{
+    return ReportIfConnectionLoss(r, *m_env.status, [this] { m_host.OnConnectionLost(); });
 }
 
 void CSmartFans::SaveSettings()
@@ -333,12 +375,16 @@ void CSmartFans::LoadSettings()
     const CSettingsFile file(m_env.iniPath);
     // The selected fan is sent unless its entry is left out or it is still unread.
     bool sendSelected = true;
+    bool lost = false;
     for (int i = 0; i < Count(); ++i) {
         const std::wstring text = file.Read(kSection, Key(i).c_str());
         if (text.empty() && i != m_nSel)
             continue;
         // A fan whose reading failed is read first: only a reading tells the modes it offers.
-        if (ReadIfUnread(i) != WMI_OK) {
+        const WmiResult r = ReadIfUnread(i);
+        if (r != WMI_OK) {
+            if (!lost)
+                lost = ReportIfLost(r);
             if (i == m_nSel)
                 sendSelected = false;
             continue;

@@ -5,6 +5,7 @@ endif()
 set(QORV_PAGES_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(monitor_pages STATIC
   ${QORV_PAGES_DIR}/Cpage.cpp
+  ${QORV_PAGES_DIR}/ConnectionLoss.cpp
   ${QORV_PAGES_DIR}/DecimalText.cpp
   ${QORV_PAGES_DIR}/PageState.cpp)
 target_include_directories(monitor_pages PUBLIC

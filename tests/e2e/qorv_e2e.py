@@ -650,6 +650,19 @@ class QorvProgram(Program):
         if text:
             self.xdo("type", "--delay", 40, text)
 
+    def wait_focus(self, control_id, cls="Edit", timeout=30):
+        """The visible child `control_id` of class `cls` of the main window, once it has the
+        keyboard focus: a click reaches the program some time after xdotool sent it, and keys
+        sent before then go to the control that had the focus."""
+        def focused():
+            main = self.main_window()
+            for c in main["children"]:
+                if (c["id"] == control_id and c["class"].lower() == cls.lower() and c["visible"]
+                        and c["hwnd"] == main["focus"]):
+                    return c
+            return None
+        return self.wait_until(focused, timeout, "control %d to have the keyboard focus" % control_id)
+
     def main_window(self):
         windows = self.windows()
         mains = [w for w in windows if w["text"] == self.TITLE]

@@ -4,7 +4,7 @@ simulator's demo board (0x30 "CPU Smart Fan": EC layout, automatic, curve 30/45/
 is read from Wine's GDI+ trace, what it sent from the simulator. Then saved entries in a mode
 the fan lacks (from another board, or from before the board's fans changed), loaded on a fan
 that is manual only: left out, so the fan keeps what the board has; also where the fan's first
-reading failed."""
+reading failed, and a fan still unread, read when it is selected."""
 import os
 import re
 import sys
@@ -141,6 +141,7 @@ class SmartFanPageTest(unittest.TestCase):
         prog = self.prog
         prog.click_at(MANUAL_RADIO)
         prog.click_at(edit(0))
+        prog.wait_focus(1500)
         prog.key("BackSpace", "BackSpace", "BackSpace")
         prog.xdo("type", "--delay", 60, "60")
         self.page_frame(lambda f: edit_texts(f)[0] == "60", what="60 typed")
@@ -288,18 +289,38 @@ class LoadInAModeTheFanLacksTest(unittest.TestCase):
         self.assert_left_out(prog, 0x31, "System Smart Fan", as_read)
 
     def test_3_a_fan_whose_first_reading_failed_is_read_before_its_entry(self):
-        # Without temperatures and fans the smart fan page makes every GetValue: the first is
-        # its reading of fan 0 at its start.
+        # Without temperatures and fans the smart fan page makes every GetValue: the first two
+        # are its readings of fans 0 and 1 at its start.
         prog = self.start("CPU Smart Fan=1020304 5060708 0\n", "board clear temp", "board clear fan",
                           "board smartfan 0x30 modes=1 mode=manual duty=128",
-                          "fault execmethod GetValue hr=E_FAIL times=1")
-        wait_for(lambda: SERVICE.cmd("journal count step=execmethod target=GetValue in={ID:VT_I4=48}") == "2",
-                 30, interval=0.3, what="fan 0 read again")
-        # Fan 0 failed (E_FAIL), fan 1 answered; the Load read fan 0 again before its entry.
+                          "fault execmethod GetValue hr=E_FAIL times=2")
+        read_48 = "journal count step=execmethod target=GetValue in={ID:VT_I4=48}"
+        wait_for(lambda: SERVICE.cmd(read_48) == "2", 30, interval=0.3, what="fan 0 read again")
+        # Both failed (E_FAIL); the Load read fan 0 again before its entry, fan 1 has none.
         readings = [(re.search(r"\{ID:VT_I4=(\d+)\}", line).group(1), field(line, "hr"))
                     for line in SERVICE.cmd("journal step=execmethod target=GetValue").splitlines()]
-        self.assertEqual([("48", "0x80004005"), ("49", "0x00000000"), ("48", "0x00000000")], readings)
+        self.assertEqual([("48", "0x80004005"), ("49", "0x80004005"), ("48", "0x00000000")], readings)
         self.assert_left_out(prog, 0x30, "CPU Smart Fan", [])
+
+        # Fan 1, still unread, selected while its reading waits (a slow machine): the window
+        # goes on drawing; then the machine goes off, and the page shows the lost connection.
+        wait_for(lambda: SERVICE.cmd(read_48) == "3", 30, interval=0.3, what="fan 0 read back after the Set")
+        SERVICE.cmd("hold execmethod GetValue")
+        SERVICE.cmd("hold connect")
+        try:
+            frame = select_fan(prog, 1, "System Smart Fan")
+            self.assertEqual("held", SERVICE.cmd("wait-held execmethod GetValue 20000"))
+            self.assertEqual([], labels_at(frame, 155), "nothing known of the fan yet")
+            SERVICE.cmd("power local off")
+            before = len(prog.frames())
+            SERVICE.cmd("release execmethod GetValue")
+            prog.wait_frame(lambda f: prog.status_of(f) == "Server is OFF Line", 30, after=before,
+                            what="Server is OFF Line after the reading")
+            self.assertEqual("held", SERVICE.cmd("wait-held connect 20000"), "the reconnection started")
+        finally:
+            SERVICE.cmd("release execmethod GetValue")
+            SERVICE.cmd("power local on")
+            SERVICE.cmd("release connect")
 
 
 if __name__ == "__main__":

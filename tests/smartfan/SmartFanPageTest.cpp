@@ -3,6 +3,7 @@
 // its button on its own thread, and closing while a "Set" is under way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -66,6 +67,21 @@ protected:
     void ClickSet() { ::SendMessageW(One(1500, L"Button").hwnd, BM_CLICK, 0, 0); }
     // Serves the messages the "Set" thread sends until it has ended.
     bool WaitSetEnded() { return m_page->m_hThread && PumpUntilSignalled(m_page->m_hThread); }
+    // A press of "Set" that met a lost connection has ended: the caption is "Set" again, the
+    // main window was told once, with "Server is OFF Line" in the status text, and a frame
+    // shows it.
+    void ExpectSetEndedOffline(CSmartFanPage* page)
+    {
+        ASSERT_TRUE(WaitSetEnded());
+        EXPECT_EQ(page->m_btnSet.GetCaption(), CString(L"Set"));
+        const auto lost = m_main.Received(WM_CONNECTION_LOST);
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].status, L"Server is OFF Line");
+        const auto frames = m_main.Received(WM_LAYER_PAINT);
+        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                                [](const CRecordedMessage& m) { return m.status == L"Server is OFF Line"; }));
+        EXPECT_FALSE(g_WmiMethod.IsConnected());
+    }
 
 };
 
@@ -198,10 +214,35 @@ TEST_F(SmartFanPageTest, SetWhileTheConnectionIsLost)
     ASSERT_NE(page, nullptr);
     Sim("fault execmethod SetValue hr=RPC_S_SERVER_UNAVAILABLE times=1");
     ClickSet();
-    ASSERT_TRUE(WaitSetEnded());
-    EXPECT_EQ(page->m_btnSet.GetCaption(), CString(L"Set"));
-    const auto lost = m_main.Received(WM_CONNECTION_LOST);
-    ASSERT_EQ(lost.size(), 1u);
-    EXPECT_EQ(lost[0].status, L"Server is OFF Line");
-    EXPECT_FALSE(g_WmiMethod.IsConnected());
+    ExpectSetEndedOffline(page);
+}
+
+// A fan whose readings failed is read on the "Set" thread, when selected and when "Set" is
+// pressed on it: the page shows it once read, and a lost connection as "Set" shows it.
+TEST_F(SmartFanPageTest, AnUnreadFanIsReadOnTheSetThread)
+{
+    Sim("fault execmethod GetValue hr=E_FAIL after=1 times=1");   // fan 1 at the start
+    CSmartFanPage* page = Open();
+    ASSERT_NE(page, nullptr);
+    auto selectFanOne = [&] {
+        PressOnPage(430, 100);
+        ::SendMessageW(One(1509, L"Button").hwnd, BM_CLICK, 0, 0);
+        return WaitSetEnded();
+    };
+    Sim("fault execmethod GetValue hr=E_FAIL times=1");
+    ASSERT_TRUE(selectFanOne());
+    EXPECT_FALSE(One(1501, L"Button").visible || One(1502, L"Button").visible);
+
+    m_main.ClearReceived();
+    Sim("fault execmethod GetValue hr=RPC_S_CALL_FAILED times=1");
+    ClickSet();
+    ExpectSetEndedOffline(page);
+    EXPECT_TRUE(Sim("journal step=execmethod target=SetValue").empty());
+
+    ASSERT_EQ(g_WmiMethod.Connect(L"Local(127.0.0.1)", L"", L""), WMI_OK);
+    ASSERT_TRUE(selectFanOne());
+    EXPECT_TRUE(One(1501, L"Button").visible && One(1502, L"Button").visible);
+    EXPECT_TRUE(page->m_chkManual.m_bChecked);
+    EXPECT_EQ(EditsVisible(), (std::vector<bool>{true, false, false, false, false, false, false, false}));
+    EXPECT_EQ(page->m_pEdits[0]->GetText(), CString(L"51"));
 }

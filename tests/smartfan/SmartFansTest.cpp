@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,8 @@ std::string Field(const std::string& answer, const std::string& key)
 // Fake controls. Those of the page's own thread fail the test when another thread uses them.
 class CFakeFanHost : public CSmartFanHost {
 public:
+    ~CFakeFanHost() override { ::CloseHandle(m_callWaiting); }
+
     std::wstring GetEditText(int k) override
     {
         OnPageThread();
@@ -91,18 +94,40 @@ public:
     }
     void SetSetCaption(const wchar_t* c) override
     {
+        if (onSetThreadCaption && ::GetCurrentThreadId() != pageThread) {
+            const std::function<void()> hook = onSetThreadCaption;
+            onSetThreadCaption = nullptr;
+            hook();
+        }
         std::lock_guard<std::mutex> hold(m_lock);
         caption = c;
         captions.push_back(c);
+    }
+    // As the page does: the page's thread runs it while the caller waits (WaitSets serves it).
+    void ShowFanRead(int fan) override
+    {
+        if (::GetCurrentThreadId() == pageThread) {
+            fans->OnFanRead(fan);
+            return;
+        }
+        HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_calls.emplace_back(fan, done);
+        }
+        ::SetEvent(m_callWaiting);
+        ::WaitForSingleObject(done, INFINITE);
+        ::CloseHandle(done);
     }
     void OnConnectionLost() override
     {
         std::lock_guard<std::mutex> hold(m_lock);
         ++lost;
+        redrawsAtLost = redraws;
     }
     void RequestRedraw() override
     {
-        if (onSetThreadRedraw && ::GetCurrentThreadId() != m_pageThread) {
+        if (onSetThreadRedraw && ::GetCurrentThreadId() != pageThread) {
             const std::function<void()> hook = onSetThreadRedraw;
             onSetThreadRedraw = nullptr;
             hook();
@@ -128,13 +153,44 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return lost;
     }
-    // Every "Set" thread started so far has ended.
+    // Frames asked for since the last lost connection was reported.
+    int RedrawsSinceLost()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return redraws - redrawsAtLost;
+    }
+    // Every "Set" thread started so far has ended; meanwhile this thread serves what they ask
+    // of the page's thread.
     bool WaitSets(DWORD ms = 20000)
     {
-        for (HANDLE t : threads)
-            if (::WaitForSingleObject(t, ms) != WAIT_OBJECT_0)
-                return false;
+        for (HANDLE t : threads) {
+            HANDLE both[2] = {t, m_callWaiting};
+            for (;;) {
+                const DWORD w = ::WaitForMultipleObjects(2, both, FALSE, ms);
+                if (w == WAIT_OBJECT_0)
+                    break;
+                if (w != WAIT_OBJECT_0 + 1)
+                    return false;
+                ServeCalls();
+            }
+        }
         return true;
+    }
+    // Runs what the "Set" threads asked of the page's thread so far.
+    void ServeCalls()
+    {
+        for (;;) {
+            std::pair<int, HANDLE> call;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_calls.empty())
+                    return;
+                call = m_calls.front();
+                m_calls.erase(m_calls.begin());
+            }
+            fans->OnFanRead(call.first);
+            ::SetEvent(call.second);
+        }
     }
     std::vector<int> ShownEdits() const
     {
@@ -152,23 +208,27 @@ public:
     std::map<UINT, bool> radioShown{{kAuto, true}, {kManual, true}};
     bool listShown = false;
     bool refuseThreads = false;
-    // Runs once, when a "Set" thread asks for a frame (set it before the "Set" that starts
-    // the thread).
+    // Run once, when a "Set" thread asks for a frame or writes a caption (set them before the
+    // "Set" that starts the thread).
     std::function<void()> onSetThreadRedraw;
+    std::function<void()> onSetThreadCaption;
     std::vector<HANDLE> threads;
     std::mutex recordLock;
+    // The thread that stands for the page's own: the test's, unless a test hands it on.
+    std::atomic<DWORD> pageThread{::GetCurrentThreadId()};
 
 private:
     static DWORD WINAPI Run(LPVOID fans) { return static_cast<CSmartFans*>(fans)->RunSetThread(); }
-    void OnPageThread() const { EXPECT_EQ(::GetCurrentThreadId(), m_pageThread) << "a control used off the page's thread"; }
-
-    const DWORD m_pageThread = ::GetCurrentThreadId();
+    void OnPageThread() const { EXPECT_EQ(::GetCurrentThreadId(), pageThread.load()) << "a control used off the page's thread"; }
 
     std::mutex m_lock;
     std::wstring caption = L"Set";
     std::vector<std::wstring> captions;
     int lost = 0;
     int redraws = 0;
+    int redrawsAtLost = 0;
+    std::vector<std::pair<int, HANDLE>> m_calls;   // fan read, event set once shown
+    HANDLE m_callWaiting = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
 
 class SmartFansTest : public testing::Test {
@@ -534,19 +594,20 @@ TEST_F(SmartFansTest, LoadReadsAnUnreadFanFirstAndLeavesItsEntryOutWhileItsModes
     const std::string none;
     const struct {
         const char* name;
-        bool failsAgain;         // the Load's reading fails too
+        const char* again;       // how the Load's reading fails too (nullptr: it answers)
         const char* entry;       // fan 0's saved entry ("" none)
         std::string sent;
         const char* dutyAfter;
     } cases[] = {
-        {"saved automatic, read at the Load", false, "1020304 5060708 0", none, "128"},
-        {"saved manual, read at the Load", false, "1020304 5060708 660004", Sent(0x34, 40, 0x05060708), "102"},
-        {"saved manual, still unread", true, "1020304 5060708 660004", none, "128"},
-        {"no entry, still unread", true, "", none, "128"},
+        {"saved automatic, read at the Load", nullptr, "1020304 5060708 0", none, "128"},
+        {"saved manual, read at the Load", nullptr, "1020304 5060708 660004", Sent(0x34, 40, 0x05060708), "102"},
+        {"saved manual, still unread", "hr=E_FAIL", "1020304 5060708 660004", none, "128"},
+        {"no entry, still unread", "hr=E_FAIL", "", none, "128"},
+        {"the connection lost at the Load", "hr=RPC_S_CALL_FAILED", "1020304 5060708 660004", none, "128"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim("reset");
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
         Sim("board smartfan 0x30 layout=ec modes=1 mode=manual duty=128");
         m_dir.WriteFile(L"Set.ini", *c.entry ? std::string("[SmartFan]\r\nCPU Smart Fan=") + c.entry + "\r\n" : "");
         Sim("fault execmethod GetValue hr=E_FAIL times=1");   // fan 0, the first read
@@ -557,8 +618,8 @@ TEST_F(SmartFansTest, LoadReadsAnUnreadFanFirstAndLeavesItsEntryOutWhileItsModes
         EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
         EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{});
 
-        if (c.failsAgain)
-            Sim("fault execmethod GetValue hr=E_FAIL times=1");
+        if (c.again)
+            Sim(std::string("fault execmethod GetValue times=1 ") + c.again);
         Sim("journal clear");
         fans.LoadSettings();
         ASSERT_TRUE(m_host->WaitSets());
@@ -566,7 +627,12 @@ TEST_F(SmartFansTest, LoadReadsAnUnreadFanFirstAndLeavesItsEntryOutWhileItsModes
             << "read before the entry (and back after a Set)";
         EXPECT_EQ(SetValuesSent(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
         EXPECT_EQ(Field(Sim("get object 0x30"), "duty"), c.dutyAfter);
-        if (c.failsAgain) {
+        const bool offline = c.again && std::string(c.again) == "hr=RPC_S_CALL_FAILED";
+        EXPECT_EQ(m_host->Lost(), offline ? 1 : 0);
+        EXPECT_EQ(m_status.Get(), offline ? L"Server is OFF Line" : L"");
+        if (offline)
+            EXPECT_GT(m_host->RedrawsSinceLost(), 0) << "a frame shows it";
+        if (c.again) {
             EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
             EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
             EXPECT_EQ(m_value[0].status, 0);
@@ -582,41 +648,145 @@ TEST_F(SmartFansTest, LoadReadsAnUnreadFanFirstAndLeavesItsEntryOutWhileItsModes
     }
 }
 
-TEST_F(SmartFansTest, SetOnAnUnreadFanReadsItAndSendsNothing)
+// The page's own thread never waits for a fan's reading after its start: a press of "Set" on
+// an unread fan and its selection from the list have it read on the "Set" thread, shown once
+// read, and a lost connection reported there as "Set" reports it, with a frame after it.
+TEST_F(SmartFansTest, AnUnreadFanIsReadOnTheSetThreadAfterASetOrASelection)
 {
-    const struct { const char* name; const char* fault; bool shown; bool offline; } cases[] = {
+    const struct { const char* name; const char* fault; bool shown; bool offline; } outcomes[] = {
         {"the fan answers", nullptr, true, false},
         {"it fails again", "fault execmethod GetValue hr=E_FAIL times=1", false, false},
-        {"the connection is lost", "fault execmethod GetValue hr=RPC_S_SERVER_UNAVAILABLE times=1", false, true},
+        {"its answer lacks the status", "fault execmethod GetValue mode=lacking:status times=1", false, false},
+        {"the connection is lost", "fault execmethod GetValue hr=RPC_S_CALL_FAILED times=1", false, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(Reconnect());
-        Sim("board smartfan 0x30 layout=ec modes=1 mode=manual duty=128");
-        Sim("fault execmethod GetValue hr=E_FAIL times=1");
-        CSmartFans& fans = Start();
-        if (c.fault)
-            Sim(c.fault);
-        fans.Set();
-        EXPECT_TRUE(m_host->threads.empty());
-        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{});
-        EXPECT_EQ(m_host->Caption(), L"Set");
-        EXPECT_EQ(m_host->radioShown[kManual], c.shown);
-        EXPECT_FALSE(m_host->radioShown[kAuto]);
-        EXPECT_EQ(m_host->ShownEdits(), c.shown ? std::vector<int>{0} : std::vector<int>{});
-        EXPECT_EQ(m_host->text[0], c.shown ? L"51" : L"");
-        EXPECT_EQ(m_host->Lost(), c.offline ? 1 : 0);
-        EXPECT_EQ(m_status.Get(), c.offline ? L"Server is OFF Line" : L"");
-        if (!c.shown)
-            continue;
-        // Once shown, the next press sends the fan's own mode.
-        fans.Set();
-        ASSERT_TRUE(m_host->WaitSets());
-        EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x34, 51, 0)});
+    for (const bool bySet : {true, false}) {
+        for (const auto& c : outcomes) {
+            SCOPED_TRACE(testing::Message() << (bySet ? "Set: " : "selected: ") << c.name);
+            ASSERT_NO_FATAL_FAILURE(Reconnect());
+            // Fan 1 (0x31): EC, manual only at duty 128; its reading at the start fails.
+            Sim("board smartfan 0x31 layout=ec modes=1 mode=manual duty=128");
+            Sim("fault execmethod GetValue hr=E_FAIL after=1 times=1");
+            CSmartFans& fans = Start();
+            if (bySet) {
+                Sim("fault execmethod GetValue hr=E_FAIL times=1");   // not yet
+                fans.SelectFan(1);
+                ASSERT_TRUE(m_host->WaitSets());
+            }
+            if (c.fault)
+                Sim(c.fault);
+            Sim("journal clear");
+            const size_t threadsBefore = m_host->threads.size();
+            if (bySet)
+                fans.Set();
+            else
+                fans.SelectFan(1);
+            // Until the thread's reading is shown the fan shows nothing.
+            EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
+            EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
+            ASSERT_EQ(m_host->threads.size(), threadsBefore + 1);
+            ASSERT_TRUE(m_host->WaitSets());
+            const std::string read = Sim("journal step=execmethod target=GetValue");
+            EXPECT_EQ(Field(read, "thread"), std::to_string(::GetThreadId(m_host->threads.back()))) << "read on the Set thread";
+            EXPECT_NE(read.find("in={ID:VT_I4=49}"), std::string::npos) << read;
+            EXPECT_EQ(SetValuesSent(), std::vector<std::string>{});
+            const std::vector<std::wstring> captions = m_host->Captions();
+            EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Setting"), bySet ? 1 : 0) << "only a press shows it";
+            EXPECT_EQ(m_host->Caption(), L"Set");
+            EXPECT_EQ(m_host->radioShown[kManual], c.shown);
+            EXPECT_FALSE(m_host->radioShown[kAuto]);
+            EXPECT_EQ(m_host->ShownEdits(), c.shown ? std::vector<int>{0} : std::vector<int>{});
+            if (c.shown)
+                EXPECT_EQ(m_host->text[0], L"51");
+            EXPECT_EQ(LabelTexts(), c.shown ? std::vector<std::wstring>{L"Duty(0~100)"} : std::vector<std::wstring>{});
+            EXPECT_EQ(m_host->Lost(), c.offline ? 1 : 0);
+            EXPECT_EQ(m_status.Get(), c.offline ? L"Server is OFF Line" : L"");
+            if (c.offline)
+                EXPECT_GT(m_host->RedrawsSinceLost(), 0) << "a frame shows it";
+            if (!c.shown)
+                continue;
+            // Once shown, the next press sends the fan's own mode.
+            fans.Set();
+            ASSERT_TRUE(m_host->WaitSets());
+            EXPECT_EQ(SetValuesSent(), std::vector<std::string>{Sent(0x35, 51, 0)});
+        }
     }
 }
 
-TEST_F(SmartFansTest, AnUnreadFanIsReadWhenSelectedAndKeepsItsSavedKey)
+// A reading whose answer lacks its status is no reading: its status would read as 0 (SIO
+// layout, automatic, both modes), and the Load would act on modes the fan may not have.
+TEST_F(SmartFansTest, AReadingWithoutItsStatusLeavesTheFanUnread)
+{
+    const std::string none;
+    const struct {
+        const char* board;     // fan 0 (0x30), EC layout
+        const char* entry;     // its saved status, "" for no entry (curve 4b3c2d1e ffb4783c)
+        int lacking;           // readings without their status: the start's, then the Load's
+        std::string sent;
+        const char* mode;      // the board's afterwards
+        const char* duty;
+        int modeBits;          // status bits 1, 3 and 4 of the record; -1: unread
+    } cases[] = {
+        // Read again by the Load: sent in its own mode, or its entry left out.
+        {"modes=0 mode=manual", "", 1, Sent(0x34, 51, 0), "manual", "130", 0x02},
+        {"modes=2 mode=auto", "660004", 1, none, "auto", "128", 0x12},
+        {"modes=1 mode=manual", "", 1, Sent(0x34, 51, 0), "manual", "130", 0x0A},
+        // Still unread after the Load's reading: nothing sent, nothing shown.
+        {"modes=0 mode=manual", "", 2, none, "manual", "128", -1},
+        {"modes=2 mode=auto", "660004", 2, none, "auto", "128", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.board << ", entry \"" << c.entry << "\", lacking " << c.lacking);
+        Sim("reset");
+        Sim(std::string("board smartfan 0x30 layout=ec duty=128 ") + c.board);
+        m_dir.WriteFile(L"Set.ini", *c.entry ? std::string("[SmartFan]\r\nCPU Smart Fan=4b3c2d1e ffb4783c ") + c.entry + "\r\n" : "");
+        Sim("fault execmethod GetValue mode=lacking:status times=1");   // fan 0 at the start
+        CSmartFans& fans = Start();
+        EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
+        EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{});
+        if (c.lacking > 1)
+            Sim("fault execmethod GetValue mode=lacking:status times=1");
+        fans.LoadSettings();
+        ASSERT_TRUE(m_host->WaitSets());
+        EXPECT_EQ(SetValuesSent(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
+        const std::string fan = Sim("get object 0x30");
+        EXPECT_EQ(Field(fan, "mode"), c.mode) << fan;
+        EXPECT_EQ(Field(fan, "duty"), c.duty) << fan;
+        if (c.modeBits < 0) {
+            EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
+            EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
+            EXPECT_EQ(m_value[0].status, 0);
+            continue;
+        }
+        EXPECT_EQ(m_value[0].status & 0x1A, c.modeBits);
+        const bool manual = std::string(c.mode) == "manual";
+        EXPECT_EQ(m_host->radioShown[kAuto], (c.modeBits & 0x18) != 0x08);
+        EXPECT_EQ(m_host->radioShown[kManual], (c.modeBits & 0x18) != 0x10);
+        EXPECT_EQ(m_host->checked[kManual], manual);
+        EXPECT_EQ(LabelTexts().front(), manual ? L"Duty(0~100)" : L"Stop");
+    }
+}
+
+TEST_F(SmartFansTest, AReadingForAFanNoLongerSelectedIsNotShown)
+{
+    Sim("fault execmethod GetValue hr=E_FAIL after=1 times=1");   // fan 1 (0x31)
+    CSmartFans& fans = Start();
+    Sim("hold execmethod GetValue");
+    fans.SelectFan(1);
+    ASSERT_EQ(Sim("wait-held execmethod GetValue 20000"), "held");
+    fans.SelectFan(0);   // read: shown at once
+    EXPECT_EQ(Edits(0, 4), (std::vector<std::wstring>{L"30", L"45", L"50", L"2"}));
+    m_host->text[0] = L"31";   // typed meanwhile
+    Sim("release execmethod GetValue");
+    ASSERT_TRUE(m_host->WaitSets());
+    EXPECT_EQ(m_host->text[0], L"31");
+    EXPECT_EQ(LabelTexts().front(), L"Stop");
+    fans.SelectFan(1);   // read by then: no further reading
+    EXPECT_EQ(m_host->threads.size(), 1u);
+    EXPECT_TRUE(m_host->checked[kManual]);
+    EXPECT_EQ(m_host->text[0], L"51");
+}
+
+TEST_F(SmartFansTest, AnUnreadFanKeepsItsSavedKey)
 {
     m_dir.WriteFile(L"Set.ini", "[SmartFan]\r\nSystem Smart Fan=4b3c2d1e ffb4783c 800004\r\n");
     Sim("fault execmethod GetValue hr=E_FAIL after=1 times=1");   // fan 1 (0x31)
@@ -626,17 +796,6 @@ TEST_F(SmartFansTest, AnUnreadFanIsReadWhenSelectedAndKeepsItsSavedKey)
     EXPECT_EQ(m_dir.ReadFile(L"Set.ini"),
               "[SmartFan]\r\nSystem Smart Fan=4b3c2d1e ffb4783c 800004\r\nCPU Smart Fan=2322d1e 0 660002\r\n")
         << "no key written from a record that was never read";
-
-    Sim("fault execmethod GetValue hr=E_FAIL times=1");
-    fans.SelectFan(1);
-    EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
-    EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
-    EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{});
-    fans.SelectFan(1);   // read again: SIO, manual, duty 128
-    EXPECT_TRUE(m_host->radioShown[kAuto] && m_host->radioShown[kManual]);
-    EXPECT_TRUE(m_host->checked[kManual]);
-    EXPECT_EQ(m_host->text[0], L"51");
-    EXPECT_EQ(LabelTexts(), std::vector<std::wstring>{L"Duty(0~100)"});
 }
 
 TEST_F(SmartFansTest, SetFailures)
@@ -710,47 +869,88 @@ TEST_F(SmartFansTest, PressesDuringASetAreQueuedAndSentByTheSameThreadOneAtATime
     EXPECT_EQ(SetValuesSent().size(), 3u);
 }
 
+// A press of "Set" from a thread that stands for the page's own (the test's waits meanwhile).
+struct PressFromAnotherThread {
+    CFakeFanHost* host;
+    CSmartFans* fans;
+    DWORD pageThread;
+
+    static DWORD WINAPI Run(LPVOID self)
+    {
+        auto* press = static_cast<PressFromAnotherThread*>(self);
+        press->host->pageThread = ::GetCurrentThreadId();
+        press->fans->Set();
+        press->host->pageThread = press->pageThread;
+        return 0;
+    }
+};
+
 TEST_F(SmartFansTest, CaptionReadsSettingUntilTheLastQueuedSetEnds)
 {
-    CSmartFans& fans = Start();
-    // The first "Set" has been sent and shown as ended; its thread asks for a frame and waits
-    // there. It has not ended yet, so a press now is queued for it: from that press's "Setting"
-    // on, the caption may read "Set" only once, when the queued request has been sent.
-    HANDLE atRedraw = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE goOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_host->onSetThreadRedraw = [atRedraw, goOn] {
-        ::SetEvent(atRedraw);
-        ::WaitForSingleObject(goOn, INFINITE);
-    };
-    // Whatever fails, the thread goes on.
-    struct Release {
-        HANDLE atRedraw, goOn;
-        ~Release()
-        {
-            ::SetEvent(goOn);
-            ::CloseHandle(goOn);
-            ::CloseHandle(atRedraw);
+    // The first "Set" has been sent; its thread is paused as it ends: while it writes "Set", or
+    // once it has and asks for a frame. It has not ended, so a press now is queued for it: from
+    // that press's "Setting" on, the caption may read "Set" only once, when the queued request
+    // has been sent.
+    for (const bool atCaption : {true, false}) {
+        SCOPED_TRACE(atCaption ? "paused writing Set" : "paused asking for a frame");
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        CSmartFans& fans = Start();
+        PressFromAnotherThread press{m_host, &fans, ::GetCurrentThreadId()};
+        HANDLE presser = ::CreateThread(nullptr, 0, PressFromAnotherThread::Run, &press, CREATE_SUSPENDED, nullptr);
+        ASSERT_NE(presser, nullptr);
+        HANDLE paused = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE goOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        // Whatever fails, the threads go on and end.
+        struct Release {
+            HANDLE presser, paused, goOn;
+            ~Release()
+            {
+                ::SetEvent(goOn);
+                ::ResumeThread(presser);
+                ::WaitForSingleObject(presser, INFINITE);
+                ::CloseHandle(presser);
+                ::CloseHandle(goOn);
+                ::CloseHandle(paused);
+            }
+        } release{presser, paused, goOn};
+        const std::function<void()> pause = [paused, goOn] {
+            ::SetEvent(paused);
+            ::WaitForSingleObject(goOn, INFINITE);
+        };
+        if (atCaption) {
+            m_host->onSetThreadCaption = pause;
+            // Then, with "Set" written, it goes on once the press has been made.
+            m_host->onSetThreadRedraw = [presser] { ::WaitForSingleObject(presser, INFINITE); };
+        } else {
+            m_host->onSetThreadRedraw = pause;
         }
-    } release{atRedraw, goOn};
-    m_host->text[0] = L"31";
-    fans.Set();
-    ASSERT_EQ(::WaitForSingleObject(atRedraw, 20000), WAIT_OBJECT_0);
-    ASSERT_EQ(m_host->Caption(), L"Set");
-    const size_t pressedAt = m_host->Captions().size();
-    Sim("hold execmethod SetValue");
-    m_host->text[0] = L"32";
-    fans.Set();
-    EXPECT_EQ(m_host->threads.size(), 1u) << "queued for the running thread";
-    ::SetEvent(goOn);
-    ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
-    EXPECT_EQ(m_host->Caption(), L"Setting") << "while the queued request is sent";
-    Sim("release execmethod SetValue");
-    ASSERT_TRUE(m_host->WaitSets());
-    const std::vector<std::wstring> captions = m_host->Captions();
-    EXPECT_EQ(std::vector<std::wstring>(captions.begin() + pressedAt, captions.end()),
-              (std::vector<std::wstring>{L"Setting", L"Set"}))
-        << testing::PrintToString(captions);
-    EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
+        m_host->text[0] = L"31";
+        fans.Set();
+        ASSERT_EQ(::WaitForSingleObject(paused, 20000), WAIT_OBJECT_0);
+        const size_t pressedAt = m_host->Captions().size();
+        Sim("hold execmethod SetValue");
+        m_host->text[0] = L"32";
+        ::ResumeThread(presser);
+        if (atCaption) {
+            // The thread may still hold what keeps a press from being queued unseen: the press
+            // then waits for it, and this wait ends at its bound.
+            ::WaitForSingleObject(presser, 1000);
+        } else {
+            ASSERT_EQ(::WaitForSingleObject(presser, 20000), WAIT_OBJECT_0);
+        }
+        ::SetEvent(goOn);
+        ASSERT_EQ(::WaitForSingleObject(presser, 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(m_host->threads.size(), 1u) << "queued for the running thread";
+        ASSERT_EQ(Sim("wait-held execmethod SetValue 20000"), "held");
+        EXPECT_EQ(m_host->Caption(), L"Setting") << "while the queued request is sent";
+        Sim("release execmethod SetValue");
+        ASSERT_TRUE(m_host->WaitSets());
+        const std::vector<std::wstring> captions = m_host->Captions();
+        const auto pressed = std::find(captions.begin() + pressedAt, captions.end(), L"Setting");
+        EXPECT_EQ(std::vector<std::wstring>(pressed, captions.end()), (std::vector<std::wstring>{L"Setting", L"Set"}))
+            << testing::PrintToString(captions);
+        EXPECT_EQ(SetValuesSent(), (std::vector<std::string>{Sent(0x30, 0x02322D1F, 0), Sent(0x30, 0x02322D20, 0)}));
+    }
 }
 
 TEST_F(SmartFansTest, ThreadThatCannotStartLeavesTheCaptionSet)

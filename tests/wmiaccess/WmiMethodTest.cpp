@@ -314,6 +314,40 @@ TEST_F(WmiMethodTest, SetWdtTellsWhetherTheMethodWasCalledAndAnswered)
     }
 }
 
+// A reading whose answer lacks its status reads as status 0: asked, GetValue tells it apart
+// from a status 0 the board gave; not asked, it reads as before.
+TEST_F(WmiMethodTest, GetValueTellsWhetherTheAnswerCarriedAStatus)
+{
+    const struct {
+        const char* fault;
+        WmiResult code;
+        bool statusGiven;
+        uint32_t value1;
+    } cases[] = {
+        {nullptr, WMI_OK, true, 45},
+        {"fault execmethod GetValue mode=lacking:status", WMI_OK, false, 45},
+        {"fault execmethod GetValue mode=lacking:Value1", WMI_OK, true, 0},
+        {"fault execmethod GetValue mode=lacking:pack", WMI_EXEC_FAILED, false, 0xBBBBBBBBu},
+        {"fault execmethod GetValue hr=E_FAIL", WMI_EXEC_FAILED, false, 0xBBBBBBBBu},
+    };
+    ASSERT_EQ(ConnectLocal(), WMI_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "no fault");
+        for (const bool asked : {true, false}) {
+            Sim("faults clear");
+            if (c.fault)
+                Sim(c.fault);
+            ObjectValue v = Untouched();
+            bool statusGiven = !c.statusGiven;
+            EXPECT_EQ(asked ? wmi.GetValue(0x10, &v, &statusGiven) : wmi.GetValue(0x10, &v), c.code);
+            if (asked)
+                EXPECT_EQ(statusGiven, c.statusGiven);
+            EXPECT_EQ(v.Value1, c.value1);
+            EXPECT_EQ(v.status, c.code == WMI_OK ? 0 : 0x0DDDDDDD);
+        }
+    }
+}
+
 TEST_F(WmiMethodTest, CallsWhileNotConnectedOrAfterCloseReturn8AndCallNothing)
 {
     ObjectValue v = Untouched();
