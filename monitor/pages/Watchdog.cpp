@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ConnectionLoss.h"
 #include "DecimalText.h"
 #include "SettingsFile.h"
 
@@ -18,7 +19,6 @@ const uint32_t kSetCommand = 0;
 const uint32_t kReloadCommand = 1;
 const uint32_t kQueryCommand = 2;
 
-const wchar_t kOfflineText[] = L"Server is OFF Line";
 const wchar_t kTimeFormat[] = L"%H:%M:%S %a,%b %d,%Y";
 const wchar_t kSection[] = L"WDT";
 const wchar_t kValueKey[] = L"Value";
@@ -365,8 +365,9 @@ void CWatchdog::ShowStopped()
 
 void CWatchdog::ReportOffline()
 {
+    // A start or stop tells the main window first, the status after it.
     m_host.NotifyConnectionLost();
-    m_env.status->Set(kOfflineText);
+    m_env.status->Set(kServerOffLine);
     m_host.RequestRedraw();
 }
 
@@ -417,14 +418,15 @@ void CWatchdog::Reload()
         m_host.RequestRedraw();
         return;
     }
-    m_env.status->Set(kOfflineText);
-    m_host.RequestRedraw();
-    {
-        auto hold = m_host.LockRecords();
-        m_bReloadHalted = true;
-    }
-    m_host.SyncControls();
-    m_host.NotifyConnectionLost();
+    ReportConnectionLoss(*m_env.status, [this] {
+        m_host.RequestRedraw();
+        {
+            auto hold = m_host.LockRecords();
+            m_bReloadHalted = true;
+        }
+        m_host.SyncControls();
+        m_host.NotifyConnectionLost();
+    });
 }
 
 UINT CWatchdog::ReloadPeriod(int32_t typed, uint32_t sent, uint32_t unit)

@@ -630,8 +630,9 @@ TEST_F(SmartFansTest, LoadReadsAnUnreadFanFirstAndLeavesItsEntryOutWhileItsModes
         const bool offline = c.again && std::string(c.again) == "hr=RPC_S_CALL_FAILED";
         EXPECT_EQ(m_host->Lost(), offline ? 1 : 0);
         EXPECT_EQ(m_status.Get(), offline ? L"Server is OFF Line" : L"");
-        if (offline)
+        if (offline) {
             EXPECT_GT(m_host->RedrawsSinceLost(), 0) << "a frame shows it";
+        }
         if (c.again) {
             EXPECT_FALSE(m_host->radioShown[kAuto] || m_host->radioShown[kManual]);
             EXPECT_EQ(m_host->ShownEdits(), std::vector<int>{});
@@ -695,13 +696,15 @@ TEST_F(SmartFansTest, AnUnreadFanIsReadOnTheSetThreadAfterASetOrASelection)
             EXPECT_EQ(m_host->radioShown[kManual], c.shown);
             EXPECT_FALSE(m_host->radioShown[kAuto]);
             EXPECT_EQ(m_host->ShownEdits(), c.shown ? std::vector<int>{0} : std::vector<int>{});
-            if (c.shown)
+            if (c.shown) {
                 EXPECT_EQ(m_host->text[0], L"51");
+            }
             EXPECT_EQ(LabelTexts(), c.shown ? std::vector<std::wstring>{L"Duty(0~100)"} : std::vector<std::wstring>{});
             EXPECT_EQ(m_host->Lost(), c.offline ? 1 : 0);
             EXPECT_EQ(m_status.Get(), c.offline ? L"Server is OFF Line" : L"");
-            if (c.offline)
+            if (c.offline) {
                 EXPECT_GT(m_host->RedrawsSinceLost(), 0) << "a frame shows it";
+            }
             if (!c.shown)
                 continue;
             // Once shown, the next press sends the fan's own mode.

@@ -340,8 +340,9 @@ TEST_F(WmiMethodTest, GetValueTellsWhetherTheAnswerCarriedAStatus)
             ObjectValue v = Untouched();
             bool statusGiven = !c.statusGiven;
             EXPECT_EQ(asked ? wmi.GetValue(0x10, &v, &statusGiven) : wmi.GetValue(0x10, &v), c.code);
-            if (asked)
+            if (asked) {
                 EXPECT_EQ(statusGiven, c.statusGiven);
+            }
             EXPECT_EQ(v.Value1, c.value1);
             EXPECT_EQ(v.status, c.code == WMI_OK ? 0 : 0x0DDDDDDD);
         }
