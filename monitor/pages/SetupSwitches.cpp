@@ -1,5 +1,6 @@
 #include "SetupSwitches.h"
 
+#include "ConnectionLoss.h"
 #include "SettingsFile.h"
 
 CSetupSwitches::CSetupSwitches(const SetupEnvironment& env, CSetupSwitchesHost& host)
@@ -49,15 +50,15 @@ WmiResult CSetupSwitches::Tick()
     // A start from here on (a reconnection that ends meanwhile, a click) outlives this tick.
     const unsigned starts = m_nStarts.load();
     const WmiResult result = m_env.wmi->BiosBeep();
-    if (result != WMI_NOT_CONNECTED && result != WMI_CONNECTION_LOST)
-        return result;
     // The offline handling, in this order.
-    m_env.status->Set(L"Server is OFF Line");
-    m_host.InvalidatePage();
-    m_host.RequestRedraw();
-    m_nStoppedAt = starts;
-    m_host.SyncBeepTimer();
-    m_host.ReportConnectionLost();
+    if (!ReportIfConnectionLoss(result, *m_env.status, [this, starts] {
+            m_host.InvalidatePage();
+            m_host.RequestRedraw();
+            m_nStoppedAt = starts;
+            m_host.SyncBeepTimer();
+            m_host.ReportConnectionLost();
+        }))
+        return result;
     // The main window reconnects only once the connected flag is clear: while it is set (one
     // call lost while the board still answers, or already reconnected) no start would follow.
     if (m_env.wmi->IsConnected()) {
