@@ -9,7 +9,8 @@
 4. the service stopped and started again from a shell without a display, then the same on a
    display, and once that display ended under the program, on another with another number.
 
-Runs 1 to 3 find one and the same service, so the board the earlier runs left. Afterwards an automatic remote login saved in the
+Runs 1 to 3 find one and the same service, so the board the earlier runs left; the headless
+run's wine.log reads as a good run's (empty). Afterwards an automatic remote login saved in the
 program's folder: scripts/run without a display says that the program logged in to the remote
 machine by itself, not that it logged in locally. Then scripts/trellan without a display: the
 SDK's test program reaches the same service.
@@ -286,6 +287,8 @@ class RunOrderTest(unittest.TestCase):
         self.assertIn("run: logged in locally", out)
         for picture in ("screenshot.png", "screenshot-temperature.png", "screenshot-fan.png"):
             self.assertTrue(os.path.exists(os.path.join(self.run_dir, picture)), picture)
+        with open(os.path.join(self.run_dir, "wine.log"), errors="replace") as f:
+            self.assertEqual("", f.read(), "the program's wine.log after a good run")
         self.assertRegex(out, r"ran on the virtual display :\d+")
         service = self.service_pid()
         seen = self.connects()
