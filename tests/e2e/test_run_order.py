@@ -164,10 +164,23 @@ class RunOrderTest(unittest.TestCase):
     def headless_run(self):
         """scripts/run without a display: its output, once it has ended well (no time for the
         first frame to settle: nobody looks at the picture)."""
-        out = subprocess.run([RUN], env=dict(self.env, QORV_RUN_SECONDS="0"), stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True, timeout=1200)
-        self.assertEqual(0, out.returncode, out.stdout + out.stderr)
+        for attempt in range(2):
+            out = subprocess.run([RUN], env=dict(self.env, QORV_RUN_SECONDS="0"), stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=1200)
+            # Now and then Wine ends a process before any of its code ran (not one line in its
+            # log): once more, as the bed does.
+            if attempt or "the program ended early" not in out.stderr or self.wine_log():
+                break
+            print("QorvPlus.exe ended before running any of its code; scripts/run once more", file=sys.stderr)
+        self.assertEqual(0, out.returncode, out.stdout + out.stderr + "\nwine.log:\n" + self.wine_log())
         return out.stdout
+
+    def wine_log(self):
+        try:
+            with open(os.path.join(self.run_dir, "wine.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
 
     def service(self, *args):
         out = subprocess.run([SIM] + list(args), env=self.env, capture_output=True, text=True, timeout=300)
@@ -287,8 +300,7 @@ class RunOrderTest(unittest.TestCase):
         self.assertIn("run: logged in locally", out)
         for picture in ("screenshot.png", "screenshot-temperature.png", "screenshot-fan.png"):
             self.assertTrue(os.path.exists(os.path.join(self.run_dir, picture)), picture)
-        with open(os.path.join(self.run_dir, "wine.log"), errors="replace") as f:
-            self.assertEqual("", f.read(), "the program's wine.log after a good run")
+        self.assertEqual("", self.wine_log(), "the program's wine.log after a good run")
         self.assertRegex(out, r"ran on the virtual display :\d+")
         service = self.service_pid()
         seen = self.connects()
