@@ -11,8 +11,10 @@
 Each program runs in its own scratch program directory (a copy of the exe, its own
 Set.ini and logs). The Wine prefix is the tree's shared one: only our own processes are ever
 killed, never the wineserver. DISPLAY comes from the environment; without one a private Xvfb
-is started (scripts/xvfb-lib) and stopped again.
+is started (scripts/xvfb-lib) and stopped again. However the test ends (an interrupt too),
+its programs, displays, services and scratch folders go with it (at_exit).
 """
+import atexit
 import binascii
 import json
 import os
@@ -39,6 +41,90 @@ class E2EError(AssertionError):
 
 class E2ETimeout(E2EError):
     """wait_for's time-out."""
+
+
+# ---- the way out -------------------------------------------------------------------------
+# What a test started ends with the test however it ends: at its end, at an error, at an
+# interrupt. unittest skips tearDown and tearDownClass at an interrupt, and the programs run in
+# sessions of their own, out of a Ctrl-C's reach. A TERM or HUP ends the test as an INT does.
+_AT_EXIT = []
+
+
+def at_exit(action):
+    """Runs action() on the way out of this test process, the last one given first."""
+    _AT_EXIT.append(action)
+    return action
+
+
+def _way_out():
+    while _AT_EXIT:
+        try:
+            _AT_EXIT.pop()()
+        except Exception as e:
+            print("e2e: on the way out: %s" % e, file=sys.stderr)
+
+
+atexit.register(_way_out)
+for _sig in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_sig, signal.default_int_handler)
+
+
+def processes_in(folder):
+    """The processes (other than this one) still running from `folder` or in a Wine prefix
+    inside it: a command line that names it (a 32-bit program shows its command line in the
+    Windows form, Z:\\tmp\\...), or WINEPREFIX there (a Wine server, the prefix's own programs)."""
+    forms = (folder.encode(), ("Z:" + folder.replace("/", "\\")).encode())
+    prefix = b"WINEPREFIX=" + folder.encode() + b"/"
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = f.read()
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if any(form in command for form in forms) or any(e.startswith(prefix) for e in environ):
+            found.append(int(entry))
+    return found
+
+
+def kill_processes_in(folder):
+    for pid in processes_in(folder):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def marked_processes(pid):
+    """The processes still carrying the mark of the scripts/test run whose process id is `pid`."""
+    mark = ("QORV_TEST_RUN=%d." % pid).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if any(item.startswith(mark) for item in f.read().split(b"\0")):
+                    found.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
+def scratch_folder(prefix, keep=False):
+    """A new folder in the temporary folder. On the way out whatever still runs from it ends,
+    and the folder goes (unless `keep`)."""
+    path = tempfile.mkdtemp(prefix=prefix)
+
+    def end():
+        if os.path.exists(path):    # not yet removed by the one who used it
+            kill_processes_in(path)
+            if not keep:
+                shutil.rmtree(path, ignore_errors=True)
+    at_exit(end)
+    return path
 
 
 # ---- environment ------------------------------------------------------------------------
@@ -88,6 +174,8 @@ class SimService:
             out = subprocess.run([self.script, "start"], env=self.env, capture_output=True, text=True)
         if out.returncode != 0:
             raise E2EError("the simulator service did not start: " + out.stderr + out.stdout)
+        self.stopped = False
+        at_exit(self.stop)
 
     def cmd(self, line):
         out = subprocess.run([self.script, "cmd", line], env=self.env, capture_output=True, text=True,
@@ -98,7 +186,9 @@ class SimService:
         return answer
 
     def stop(self):
-        subprocess.run([self.script, "stop"], env=self.env, capture_output=True)
+        if not self.stopped:
+            subprocess.run([self.script, "stop"], env=self.env, capture_output=True)
+            self.stopped = True
 
 def pe_machine(path):
     out = subprocess.run([os.path.join(SCRIPTS, "pe-machine"), path], capture_output=True, text=True)
@@ -166,7 +256,20 @@ def start_xvfb(first=91, last=140, screen="1280x1024x24"):
     if out.returncode != 0:
         raise E2EError("no virtual display could be started")
     name, pid = out.stdout.split()
+    at_exit(lambda: end_xvfb(name, int(pid)))
     return name, int(pid)
+
+
+def end_xvfb(name, pid):
+    """Ends the Xvfb of display `name` that start_xvfb started as `pid`, if it still runs (an
+    ended one's process id may be another process's by now)."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            args = f.read().split(b"\0")
+        if args[0].endswith(b"Xvfb") and name.encode() in args:
+            os.kill(pid, signal.SIGTERM)
+    except (OSError, IndexError):
+        pass
 
 
 class Display:
@@ -192,10 +295,7 @@ class Display:
 
     def close(self):
         if self.pid:
-            try:
-                os.kill(self.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+            end_xvfb(self.name, self.pid)
             self.pid = None
             if os.environ.get("DISPLAY") == self.name:
                 os.environ.pop("DISPLAY", None)
@@ -378,7 +478,7 @@ class Program:
     def start(self):
         skip_if_cannot_run(self.exe, self.winlist)
         self.display = Display()
-        self.dir = tempfile.mkdtemp(prefix="qorv-e2e-")
+        self.dir = scratch_folder("qorv-e2e-", keep=self.keep)
         shutil.copy2(self.exe, os.path.join(self.dir, self.name))
         if self.ini is not None:
             with open(os.path.join(self.dir, "Set.ini"), "w", newline="\r\n") as f:
@@ -426,21 +526,8 @@ class Program:
             raise E2EError("the program did not end within %g s; %s" % (timeout, self.state()))
 
     def leftovers(self):
-        """Our processes still alive: anything started from this scratch folder. A 32-bit
-        program shows its command line in the Windows form (Z:\\tmp\\...)."""
-        forms = (self.dir, "Z:" + self.dir.replace("/", "\\"))
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit() or int(entry) == os.getpid():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    command = f.read().decode(errors="replace")
-            except OSError:
-                continue
-            if any(form in command for form in forms):
-                found.append(int(entry))
-        return found
+        """Our processes still alive: anything started from this scratch folder."""
+        return processes_in(self.dir)
 
     def stop(self):
         """Ends the program (if still running) and everything started from its folder."""
@@ -452,11 +539,7 @@ class Program:
                 self.proc.kill()
                 self.proc.wait(5)
         if self.dir:
-            for pid in self.leftovers():
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
+            kill_processes_in(self.dir)
         if getattr(self, "log", None):
             self.log.close()
             self.log = None

@@ -9,18 +9,21 @@
 4. the service stopped and started again from a shell without a display, then the same on a
    display, and once that display ended under the program, on another with another number.
 
-Runs 1 to 3 find one and the same service, so the board the earlier runs left. Afterwards an
-automatic remote login saved in the program's folder: scripts/run without a display says that
-the program logged in to the remote machine by itself, not that it logged in locally. Then
-scripts/trellan without a display: the SDK's test program reaches the same service.
+Runs 1 to 3 find one and the same service, so the board the earlier runs left; the headless
+run's wine.log reads as a good run's (empty). Afterwards an automatic remote login saved in the
+program's folder: scripts/run without a display says that the program logged in to the remote
+machine by itself, not that it logged in locally. Then scripts/trellan without a display: the
+SDK's test program reaches the same service.
 
 Last, scripts/test after scripts/run, from the shell of the user's display, with the service of
-scripts/run running and a program open on that display: the test bed's hosted tests (the power
-page's, in a network namespace, and the presses') pass; afterwards the service (the same
-process, the same board) and the program are still there, and no window of the tests ever
-showed on the user's display. And scripts/test interrupted (a Ctrl-C in its terminal, an INT
-or a TERM to it alone) while a test runs: it ends, no further test starts, nothing it started
-is left and the service and the program are still there.
+scripts/run running and a program open on that display: e2e_smoke, the bed's round in a few
+seconds (the program on the tests' display against a private service, and as root a service
+in a network namespace of its own), passes; afterwards the service (the same process, the same
+board) and the program are still there, no window of the tests ever showed on the user's
+display, and nothing of the run is left in its temporary folder. And scripts/test interrupted
+(a Ctrl-C in its terminal, an INT or a TERM to it alone) while e2e_smoke holds its program
+open: it ends, no further test starts, nothing it started is left, its temporary folder is
+empty, and the service and the program are still there.
 
 The displays of one's own take numbers from 150 up, which the private displays of the scripts
 and the test bed (91 to 140) never take: a number given back stays free for its reuse."""
@@ -36,8 +39,8 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qorv_e2e import (SCRIPTS, E2EError, QorvProgram, arguments, openssl_encrypt,  # noqa: E402
-                      pe_machine, start_xvfb, wait_for)
+from qorv_e2e import (SCRIPTS, E2EError, QorvProgram, arguments, at_exit, openssl_encrypt,  # noqa: E402
+                      pe_machine, scratch_folder, start_xvfb, marked_processes, wait_for)
 
 ARGS = None
 RUN = os.path.join(SCRIPTS, "run")
@@ -45,9 +48,11 @@ SIM = os.path.join(SCRIPTS, "sim-service")
 TRELLAN = os.path.join(SCRIPTS, "trellan")
 TEST = os.path.join(SCRIPTS, "test")
 TITLE = "Qorv V1.33"
-# The hosted tests that scripts/test runs here, one at a time: the power page's (as root in a
-# network namespace) and the presses' (on the display of the tests' Wine desktop).
-HOSTED = "^(e2e_power_page|e2e_presses)$"
+# What scripts/test runs here: the bed's round in a few seconds; interrupted, with a quick test
+# that would start after it.
+SMOKE = "^e2e_smoke$"
+SMOKE_THEN_MORE = "^(e2e_smoke|simhost_exports)$"
+START = re.compile(r"Start +\d+: ")
 LOCAL_LOGIN = (144, 227)        # "Local Management" on the login view
 SCREEN = (1024, 768)
 FRAME = (567, 500)
@@ -115,36 +120,26 @@ class DisplayWatch:
         return self.seen
 
 
-def run_processes(pid):
-    """The processes still carrying the mark of the scripts/test run whose process id is `pid`."""
-    mark = ("QORV_TEST_RUN=%d." % pid).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if any(item.startswith(mark) for item in f.read().split(b"\0")):
-                    found.append(int(entry))
-        except (OSError, ValueError):
-            pass
-    return found
-
-
 class RunOrderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="qorv-run-order-")
+        cls.scratch = scratch_folder("qorv-run-order-")
         cls.run_dir = os.path.join(cls.scratch, "program")
         arch = {"i386": "i686", "x86_64": "x86_64"}[pe_machine(ARGS.exe)]
         # The user's side: the prefixes scripts/run and the service use by default, the default
-        # port. The bed's own helpers (the window lister) go to the same prefix and service.
+        # port, a temporary folder (where Wine keeps a prefix's server) in the scratch folder.
+        # The bed's own helpers (the window lister) go to the same prefix and service.
         os.environ["QORV_WINEPREFIX"] = os.path.join(cls.scratch, "wineprefix")
         os.environ["QORV_SIM_WINEPREFIX"] = os.path.join(cls.scratch, "wineprefix-sim")
         os.environ["QORV_SIM_PORT"] = str(free_port())
+        os.environ["TMPDIR"] = os.path.join(cls.scratch, "tmp")
+        os.mkdir(os.environ["TMPDIR"])
         cls.arch = arch
         cls.env = dict(os.environ, QORV_RUN_DIR=cls.run_dir, QORV_RUN_ARCH=arch)
         cls.env.pop("DISPLAY", None)
         cls.displays = []       # (name, pid) of our Xvfbs
         cls.programs = []
+        cls.side = None
 
     @classmethod
     def tearDownClass(cls):
@@ -167,11 +162,25 @@ class RunOrderTest(unittest.TestCase):
     # --- the commands ------------------------------------------------------------------------
 
     def headless_run(self):
-        """scripts/run without a display: its output, once it has ended well."""
-        out = subprocess.run([RUN], env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                             timeout=1200)
-        self.assertEqual(0, out.returncode, out.stdout + out.stderr)
+        """scripts/run without a display: its output, once it has ended well (no time for the
+        first frame to settle: nobody looks at the picture)."""
+        for attempt in range(2):
+            out = subprocess.run([RUN], env=dict(self.env, QORV_RUN_SECONDS="0"), stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=1200)
+            # Now and then Wine ends a process before any of its code ran (not one line in its
+            # log): once more, as the bed does.
+            if attempt or "the program ended early" not in out.stderr or self.wine_log():
+                break
+            print("QorvPlus.exe ended before running any of its code; scripts/run once more", file=sys.stderr)
+        self.assertEqual(0, out.returncode, out.stdout + out.stderr + "\nwine.log:\n" + self.wine_log())
         return out.stdout
+
+    def wine_log(self):
+        try:
+            with open(os.path.join(self.run_dir, "wine.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
 
     def service(self, *args):
         out = subprocess.run([SIM] + list(args), env=self.env, capture_output=True, text=True, timeout=300)
@@ -191,17 +200,33 @@ class RunOrderTest(unittest.TestCase):
         """What the user's service holds: a board value of the user's own and the remote machine."""
         return self.service("cmd", "get object 0x10", "get machine %s" % REMOTE)
 
-    def scripts_test(self, display, *args):
-        """`scripts/test <args>` from the shell of the user's display, this tree only (started,
-        its output and error in one pipe)."""
-        env = dict(self.env, DISPLAY=display, QORV_TEST_ARCHS=self.arch, QORV_JOBS="2")
-        return subprocess.Popen([TEST] + list(args), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    def scripts_test(self, display, *args, **env):
+        """`scripts/test <args>` from the shell of the user's display, this tree only, with
+        `env` and a temporary folder of its own, empty (started, its output and error in one
+        pipe; the folder in .tmp). Ended, if still running, on the way out."""
+        tmp = tempfile.mkdtemp(dir=self.scratch)
+        env = dict(self.env, DISPLAY=display, QORV_TEST_ARCHS=self.arch, QORV_JOBS="2", TMPDIR=tmp, **env)
+        run = subprocess.Popen([TEST] + list(args), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        run.tmp = tmp
+
+        def end():
+            if run.poll() is None:
+                run.terminate()
+                run.wait(120)
+        at_exit(end)
+        return run
+
+    def assert_nothing_left(self, run, what):
+        self.assertEqual([], marked_processes(run.pid), "processes of scripts/test left " + what)
+        self.assertEqual([], os.listdir(run.tmp), "left in scripts/test's temporary folder " + what)
 
     def users_side(self):
         """The service of scripts/run with a board of the user's own and the user's program open
         on a display of their own: the service's process id, its board, the program, its display
-        and its windows there."""
+        and its windows there. Made once, for the tests that leave it as it was."""
+        if self.side:
+            return self.side
         self.end_programs_and_displays()
         self.service("start")
         self.service("cmd", "board temp 0x10 value=61")
@@ -210,7 +235,8 @@ class RunOrderTest(unittest.TestCase):
         prog = self.run_on(own, "the user's program before scripts/test", os.path.join(self.scratch, "user"))
         windows = set(prog.x_windows(TITLE, display=own))
         self.assertTrue(windows)
-        return self.service_pid(), self.board(), prog, own, windows
+        type(self).side = (self.service_pid(), self.board(), prog, own, windows)
+        return self.side
 
     def assert_users_side_as_it_was(self, side, what):
         service, board, prog, own, windows = side
@@ -274,6 +300,7 @@ class RunOrderTest(unittest.TestCase):
         self.assertIn("run: logged in locally", out)
         for picture in ("screenshot.png", "screenshot-temperature.png", "screenshot-fan.png"):
             self.assertTrue(os.path.exists(os.path.join(self.run_dir, picture)), picture)
+        self.assertEqual("", self.wine_log(), "the program's wine.log after a good run")
         self.assertRegex(out, r"ran on the virtual display :\d+")
         service = self.service_pid()
         seen = self.connects()
@@ -346,18 +373,15 @@ class RunOrderTest(unittest.TestCase):
         own = side[3]
         watch = DisplayWatch(own)
         try:
-            run = self.scripts_test(own, "-R", HOSTED)
-            out = run.communicate(timeout=1500)[0]
+            run = self.scripts_test(own, "-R", SMOKE)
+            out = run.communicate(timeout=900)[0]
         finally:
             seen = watch.stop()
         self.assertEqual(0, run.returncode, out)
-        # Without root the power page's test makes no namespace and reports itself skipped.
-        for name, ends in (("e2e_power_page", "Passed" if os.geteuid() == 0 else r"\*+Skipped"),
-                           ("e2e_presses", "Passed")):
-            self.assertRegex(out, r"Test +#\d+: %s \.+ *%s" % (name, ends))
+        self.assertRegex(out, r"Test +#\d+: e2e_smoke \.+ *Passed")
         self.assertEqual(side[4], seen, "windows of the tests on the user's display")
         self.assert_users_side_as_it_was(side, "after scripts/test")
-        self.assertEqual([], run_processes(run.pid), "processes of scripts/test left")
+        self.assert_nothing_left(run, "after it passed")
 
     def test_6_an_interrupted_scripts_test_stops_and_ends_only_what_it_started(self):
         side = self.users_side()
@@ -365,21 +389,31 @@ class RunOrderTest(unittest.TestCase):
                                ("an INT to it alone", lambda p: os.kill(p.pid, signal.SIGINT)),
                                ("a TERM to it alone", lambda p: os.kill(p.pid, signal.SIGTERM))):
             with self.subTest(how):
-                run = self.scripts_test(side[3], "-R", HOSTED)
+                held = os.path.join(self.scratch, "held")
+                if os.path.exists(held):
+                    os.remove(held)
+                run = self.scripts_test(side[3], "-R", SMOKE_THEN_MORE, QORV_E2E_HOLD=held)
                 out = []
-                for line in run.stdout:
-                    out.append(line)
-                    if re.search(r"Start +\d+: e2e_", line):
-                        signal_it(run)
-                        break
-                out.append(run.communicate(timeout=600)[0])
-                out = "".join(out)
-                self.assertNotEqual(0, run.returncode, out)
-                self.assertEqual(1, len(re.findall(r"Start +\d+: e2e_", out)), "tests started after %s: %s"
-                                 % (how, out))
-                self.assertEqual([], run_processes(run.pid), "processes of scripts/test left after " + how)
+
+                def read():
+                    for line in run.stdout:
+                        out.append(line)
+                reader = threading.Thread(target=read, daemon=True)
+                reader.start()
+                wait_for(lambda: os.path.exists(held) or run.poll() is not None, 600,
+                         what="e2e_smoke to hold its program open")
+                before = len(out)
+                signal_it(run)
+                run.wait(600)
+                reader.join(60)
+                text = "".join(out)
+                self.assertTrue(os.path.exists(held), "e2e_smoke never held: " + text)
+                self.assertNotEqual(0, run.returncode, text)
+                self.assertEqual([], [l for l in out[before:] if START.search(l)],
+                                 "tests started after %s: %s" % (how, text))
+                self.assertIn("test: interrupted; no further test starts", text)
+                self.assert_nothing_left(run, "after " + how)
                 self.assert_users_side_as_it_was(side, "after " + how)
-                self.assertIn("test: interrupted; no further test starts", out)
 
 
 if __name__ == "__main__":
