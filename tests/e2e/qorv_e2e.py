@@ -561,8 +561,9 @@ class Program:
         with open(self.trace_path, errors="replace") as f:
             return f.read().splitlines()
 
-    def drawn_strings(self):
-        return parse_gdiplus_trace(self.trace_lines())
+    def drawn_strings(self, lines=None):
+        """Every string drawn, from `lines` of the trace (default: the whole trace now)."""
+        return parse_gdiplus_trace(self.trace_lines() if lines is None else lines)
 
     def wait_drawn(self, text, timeout=15.0):
         """The last drawing of `text` once one has been traced."""
@@ -875,9 +876,11 @@ class QorvProgram(Program):
         begins the pass; a flush ends it): what it draws with its top-left inside that part
         replaces what was there, the rest stays."""
         frames, strings, pictures, current = [], [], [], None
-        # The strings as drawn_strings() gives them (a test may add to them), in trace order.
-        given = iter(self.drawn_strings())
-        for e in parse_gdiplus_events(self.trace_lines()):
+        # The strings as drawn_strings() gives them (a test may add to them), in trace order, of
+        # one reading of the trace: the program goes on writing it.
+        lines = self.trace_lines()
+        given = iter(self.drawn_strings(lines))
+        for e in parse_gdiplus_events(lines):
             if isinstance(e, DrawnString):
                 e = next(given, e)
             if isinstance(e, (DrawnString, DrawnPicture)):

@@ -154,8 +154,8 @@ def string_alignments(lines):
 
 
 class CpuProgram(QorvProgram):
-    def drawn_strings(self):
-        lines = self.trace_lines()
+    def drawn_strings(self, lines=None):
+        lines = self.trace_lines() if lines is None else lines
         drawn = parse_gdiplus_trace(lines)
         for d, align in zip(drawn, string_alignments(lines)):
             d.align = align

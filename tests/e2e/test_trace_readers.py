@@ -85,6 +85,28 @@ class TraceReadersTest(unittest.TestCase):
                           for f in prog.composed()]
                 self.assertEqual(expected, frames)
 
+    def test_a_trace_growing_meanwhile_is_read_once(self):
+        # The program writes on while the frames are read: what a test adds to the strings
+        # (drawn_strings) is of the very lines the frames come from.
+        trace = whole() + [text("Temperature", 87, 115), flush()]
+        grown = [0]
+
+        class Growing(QorvProgram):
+            def trace_lines(self):
+                grown[0] += 1
+                return trace + (whole() + [text("45", 210, 188), flush()]) * (grown[0] - 1)
+
+            def drawn_strings(self, lines=None):
+                drawn = super().drawn_strings(lines)
+                for d in drawn:
+                    d.seen = True
+                return drawn
+
+        prog = Growing.__new__(Growing)
+        frames = prog.composed()
+        self.assertTrue(all(getattr(d, "seen", False) for f in frames for d in f.strings),
+                        [[(d.text, getattr(d, "seen", False)) for d in f.strings] for f in frames])
+
 
 if __name__ == "__main__":
     unittest.main()
